@@ -99,14 +99,14 @@ std::string HashToHex(const Md5Digest& hash) {
 
 std::uint64_t ParseTimestamp(std::string_view text) {
     // The value is read as "0x" followed by the text, so the error names that whole text.
-    const std::string shown = "0x" + std::string(text);
+    const auto fail = [&] { return ConversionError("0x" + std::string(text)); };
     std::size_t first = 0;
     while (first < text.size() && text[first] == '0') ++first;
-    if (text.empty() || text.size() - first > 16) throw ConversionError(shown);
+    if (text.empty() || text.size() - first > 16) throw fail();
     std::uint64_t value = 0;
     for (char c : text) {
         const int digit = HexValue(c);
-        if (digit < 0) throw ConversionError(shown);
+        if (digit < 0) throw fail();
         value = (value << 4) | static_cast<std::uint64_t>(digit);
     }
     return value;
@@ -117,6 +117,21 @@ int ComparePaths(std::u16string_view a, std::u16string_view b) {
     const UCollationResult result = PathCollator().compare(
         a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string PathSortKey(std::u16string_view path) {
+    const icu::Collator& collator = PathCollator();
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed = collator.getSortKey(path.data(), static_cast<int32_t>(path.size()),
+                                                   reinterpret_cast<uint8_t*>(key.data()),
+                                                   static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size())) {
+            key.resize(needed > 0 ? needed - 1 : 0);  // without the terminating zero
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
 }
 
 bool FileLess::operator()(const File& a, const File& b) const {

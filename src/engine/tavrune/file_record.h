@@ -55,4 +55,7 @@ using FileSet = std::set<File, FileLess>;
 // Compares two paths as FileLess does: negative, zero or positive.
 int ComparePaths(std::u16string_view a, std::u16string_view b);
 
+// The collation key of a path: comparing two keys bytewise gives ComparePaths' result.
+std::string PathSortKey(std::u16string_view path);
+
 }  // namespace tavrune
