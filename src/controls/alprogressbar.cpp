@@ -32,8 +32,7 @@ QRect FromEdges(std::int64_t left, std::int64_t top, std::int64_t right, std::in
 __extension__ typedef __int128 WideInt;
 
 bool IsHorizontal(TALProgressBar::TProgressDirection direction) {
-    return direction == TALProgressBar::pdLeftToRight ||
-           direction == TALProgressBar::pdRightToLeft;
+    return direction == TALProgressBar::pdLeftToRight || direction == TALProgressBar::pdRightToLeft;
 }
 
 }  // namespace

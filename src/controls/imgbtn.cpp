@@ -133,7 +133,8 @@ void TImgBtn::SetFramesCount(std::uint32_t count) {
 
 void TImgBtn::SetInterval(std::uint32_t milliseconds) {
     interval_ = milliseconds;
-    timer_->setInterval(static_cast<int>(std::min<std::uint32_t>(milliseconds, std::uint32_t{INT32_MAX})));
+    timer_->setInterval(
+        static_cast<int>(std::min<std::uint32_t>(milliseconds, std::uint32_t{INT32_MAX})));
 }
 
 const QImage& TImgBtn::PictureOf(std::int32_t state) const {
@@ -243,8 +244,7 @@ void TImgBtn::OnMouseLeave() {
     }
 }
 
-void TImgBtn::ReleaseMouse(Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                           const QPoint& at) {
+void TImgBtn::ReleaseMouse(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at) {
     if (button == Qt::LeftButton) {
         const bool click = clickArmed_ && isEnabled() && rect().contains(at);
         clickArmed_ = false;

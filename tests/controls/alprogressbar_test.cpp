@@ -7,8 +7,8 @@
 #include <QTest>
 #include <cctype>
 #include <cstdint>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "test_pictures.h"
 
@@ -37,8 +37,7 @@ std::string Describe(const QRect& r) {
         return "empty";
     }
     return "(" + std::to_string(r.left()) + ", " + std::to_string(r.top()) + ", " +
-           std::to_string(r.left() + r.width()) + ", " + std::to_string(r.top() + r.height()) +
-           ")";
+           std::to_string(r.left() + r.width()) + ", " + std::to_string(r.top() + r.height()) + ")";
 }
 
 // Left, top, right, bottom with right and bottom exclusive; all zero means no rectangle.
@@ -113,20 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
                    Edges(0, 0, 33, 5)},
         RevealCase{"position at min", Dir::pdLeftToRight, 100, 5, 10, 20, 10, {}},
         RevealCase{"position below min", Dir::pdLeftToRight, 100, 5, 10, 20, -5, {}},
-        RevealCase{"position at max", Dir::pdLeftToRight, 100, 5, 0, 100, 100,
-                   Edges(0, 0, 100, 5)},
+        RevealCase{"position at max", Dir::pdLeftToRight, 100, 5, 0, 100, 100, Edges(0, 0, 100, 5)},
         RevealCase{"position above max clamps", Dir::pdRightToLeft, 100, 5, 0, 100, 250,
                    Edges(0, 0, 100, 5)},
         RevealCase{"max equal to min", Dir::pdLeftToRight, 100, 5, 50, 50, 70, {}},
         RevealCase{"max below min", Dir::pdLeftToRight, 100, 5, 50, 10, 70, {}},
-        RevealCase{"negative min", Dir::pdLeftToRight, 200, 5, -100, 100, 0,
-                   Edges(0, 0, 100, 5)},
-        RevealCase{"huge values do not overflow", Dir::pdLeftToRight, 200, 5, 0, kBig,
-                   kBig / 2, Edges(0, 0, 99, 5)},
+        RevealCase{"negative min", Dir::pdLeftToRight, 200, 5, -100, 100, 0, Edges(0, 0, 100, 5)},
+        RevealCase{"huge values do not overflow", Dir::pdLeftToRight, 200, 5, 0, kBig, kBig / 2,
+                   Edges(0, 0, 99, 5)},
         RevealCase{"full 64-bit range", Dir::pdBottomToTop, 5, 200, kSmall, kBig, 0,
                    Edges(0, 100, 5, 200)},
-        RevealCase{"file sizes above 4 GiB", Dir::pdLeftToRight, 661, 18, 0,
-                   std::int64_t{6} << 30, std::int64_t{3} << 30, Edges(0, 0, 330, 18)}),
+        RevealCase{"file sizes above 4 GiB", Dir::pdLeftToRight, 661, 18, 0, std::int64_t{6} << 30,
+                   std::int64_t{3} << 30, Edges(0, 0, 330, 18)}),
     [](const auto& info) { return TestName(info.param.name); });
 
 struct PeakCase {
@@ -157,20 +154,20 @@ TEST_P(PeakRectangle, MatchesTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProgressBar, PeakRectangle,
-    ::testing::Values(
-        PeakCase{"7 wide at x 30 shifted left", Dir::pdLeftToRight, 100, 20, 7, 20, -1, 0, 30,
-                 Edges(26, 0, 32, 20)},
-        PeakCase{"taller than the bar by an odd amount", Dir::pdLeftToRight, 100, 18, 8, 21, 0,
-                 0, 50, Edges(46, -1, 54, 19)},
-        PeakCase{"right to left edge", Dir::pdRightToLeft, 101, 10, 4, 10, 0, 0, 50,
-                 Edges(49, 0, 53, 10)},
-        PeakCase{"vertical, odd height, both offsets", Dir::pdTopToBottom, 20, 100, 9, 5, 2,
-                 -3, 40, Edges(7, 35, 16, 39)},
-        PeakCase{"bottom to top", Dir::pdBottomToTop, 20, 100, 20, 6, 0, 0, 40,
-                 Edges(0, 57, 20, 63)},
-        PeakCase{"no peak at max", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 100, {}},
-        PeakCase{"no peak above max", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 101, {}},
-        PeakCase{"no peak at min", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 0, {}}),
+    ::testing::Values(PeakCase{"7 wide at x 30 shifted left", Dir::pdLeftToRight, 100, 20, 7, 20,
+                               -1, 0, 30, Edges(26, 0, 32, 20)},
+                      PeakCase{"taller than the bar by an odd amount", Dir::pdLeftToRight, 100, 18,
+                               8, 21, 0, 0, 50, Edges(46, -1, 54, 19)},
+                      PeakCase{"right to left edge", Dir::pdRightToLeft, 101, 10, 4, 10, 0, 0, 50,
+                               Edges(49, 0, 53, 10)},
+                      PeakCase{"vertical, odd height, both offsets", Dir::pdTopToBottom, 20, 100, 9,
+                               5, 2, -3, 40, Edges(7, 35, 16, 39)},
+                      PeakCase{"bottom to top", Dir::pdBottomToTop, 20, 100, 20, 6, 0, 0, 40,
+                               Edges(0, 57, 20, 63)},
+                      PeakCase{"no peak at max", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 100, {}},
+                      PeakCase{
+                          "no peak above max", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 101, {}},
+                      PeakCase{"no peak at min", Dir::pdLeftToRight, 100, 20, 7, 20, 0, 0, 0, {}}),
     [](const auto& info) { return TestName(info.param.name); });
 
 TEST(ProgressBar, NoPeakWithoutPicture) {

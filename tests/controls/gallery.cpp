@@ -77,11 +77,13 @@ QImage Render(QWidget& control, QSize backdrop) {
     QPainter painter(&out);
     for (int y = 0; y < backdrop.height(); y += 8) {
         for (int x = 0; x < backdrop.width(); x += 8) {
-            painter.fillRect(x, y, 8, 8, ((x + y) / 8) % 2 ? QColor(70, 70, 80) : QColor(110, 110, 120));
+            painter.fillRect(x, y, 8, 8,
+                             ((x + y) / 8) % 2 ? QColor(70, 70, 80) : QColor(110, 110, 120));
         }
     }
-    control.render(&painter, QPoint((backdrop.width() - control.width()) / 2,
-                                    (backdrop.height() - control.height()) / 2),
+    control.render(&painter,
+                   QPoint((backdrop.width() - control.width()) / 2,
+                          (backdrop.height() - control.height()) / 2),
                    QRegion(), QWidget::DrawChildren);
     return out;
 }
@@ -106,8 +108,10 @@ std::vector<Shot> ProgressBars() {
     for (const Case& c : cases) {
         TALProgressBar bar;
         const QSize size = c.vertical ? QSize(18, 120) : QSize(300, 18);
-        bar.SetBackground(Gradient(size.width(), size.height(), QColor(30, 28, 40), QColor(60, 50, 70)));
-        bar.SetBar(Gradient(size.width(), size.height(), QColor(180, 120, 20), QColor(250, 210, 90)));
+        bar.SetBackground(
+            Gradient(size.width(), size.height(), QColor(30, 28, 40), QColor(60, 50, 70)));
+        bar.SetBar(
+            Gradient(size.width(), size.height(), QColor(180, 120, 20), QColor(250, 210, 90)));
         bar.SetPeak(c.vertical ? Glow(18, 15) : Glow(15, 18));
         bar.SetPeakX(c.vertical ? 0 : -1);
         bar.SetDecoration(Frame(size.width(), size.height()));
@@ -126,9 +130,12 @@ std::vector<Shot> Buttons() {
     button.resize(size);
     button.SetAutoSize(true);
     button.SetUpPict(Face(size.width(), size.height(), QColor(40, 90, 160), QStringLiteral("Up")));
-    button.SetOverPict(Face(size.width(), size.height(), QColor(60, 130, 210), QStringLiteral("Over")));
-    button.SetDownPict(Face(size.width(), size.height(), QColor(20, 50, 100), QStringLiteral("Down")));
-    button.SetDisPict(Face(size.width(), size.height(), QColor(90, 90, 90), QStringLiteral("Disabled")));
+    button.SetOverPict(
+        Face(size.width(), size.height(), QColor(60, 130, 210), QStringLiteral("Over")));
+    button.SetDownPict(
+        Face(size.width(), size.height(), QColor(20, 50, 100), QStringLiteral("Down")));
+    button.SetDisPict(
+        Face(size.width(), size.height(), QColor(90, 90, 90), QStringLiteral("Disabled")));
     button.OnTimer();
     const QSize backdrop = size + QSize(20, 20);
     shots.push_back({QStringLiteral("button_up"), Render(button, backdrop)});

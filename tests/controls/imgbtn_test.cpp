@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,10 +28,10 @@ using testing_pictures::Solid;
 
 // Records the dimension message boxes instead of showing them.
 class MessageRecorder {
-public:
+  public:
     MessageRecorder()
-        : previous_(TImgBtn::SetMessagePresenter(
-              [this](const QString& caption, const QString& text) {
+        : previous_(
+              TImgBtn::SetMessagePresenter([this](const QString& caption, const QString& text) {
                   messages_.emplace_back(caption, text);
               })) {}
     ~MessageRecorder() { TImgBtn::SetMessagePresenter(std::move(previous_)); }
@@ -38,7 +40,7 @@ public:
 
     const std::vector<std::pair<QString, QString>>& messages() const { return messages_; }
 
-private:
+  private:
     TImgBtn::MessagePresenter previous_;
     std::vector<std::pair<QString, QString>> messages_;
 };
@@ -46,9 +48,9 @@ private:
 // Same colour bytes and alpha in every pixel, whatever the two formats.
 ::testing::AssertionResult SamePixels(const QImage& actual, const QImage& expected) {
     if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x"
-                                             << actual.height() << " instead of "
-                                             << expected.width() << "x" << expected.height();
+        return ::testing::AssertionFailure()
+               << "size " << actual.width() << "x" << actual.height() << " instead of "
+               << expected.width() << "x" << expected.height();
     }
     const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
     const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
@@ -225,12 +227,11 @@ TEST(ImageButton, StripsOfOtherPixelFormatsAreConvertedBeforeDecoding) {
         QImage strip;
     };
     const Case cases[] = {
-        {"palette", ThroughPngFile(truecolour.convertToFormat(QImage::Format_Indexed8),
-                                   "palette_strip")},
-        {"grey", ThroughPngFile(truecolour.convertToFormat(QImage::Format_Grayscale8),
-                                "grey_strip")},
-        {"16-bit", ThroughPngFile(truecolour.convertToFormat(QImage::Format_RGBA64),
-                                  "deep_strip")},
+        {"palette",
+         ThroughPngFile(truecolour.convertToFormat(QImage::Format_Indexed8), "palette_strip")},
+        {"grey",
+         ThroughPngFile(truecolour.convertToFormat(QImage::Format_Grayscale8), "grey_strip")},
+        {"16-bit", ThroughPngFile(truecolour.convertToFormat(QImage::Format_RGBA64), "deep_strip")},
         {"premultiplied", truecolour.convertToFormat(QImage::Format_ARGB32_Premultiplied)},
     };
     for (const Case& c : cases) {
@@ -285,15 +286,50 @@ TEST_P(StripDimensions, AreCheckedAgainstTheButton) {
 INSTANTIATE_TEST_SUITE_P(
     ImageButton, StripDimensions,
     ::testing::Values(
-        MismatchCase{"square picture for two frames", {100, 40}, 2, {100, 100}, "100x100; 100x80",
-                     0},
-        MismatchCase{"button-sized picture with three frames", {100, 40}, 3, {100, 40}, nullptr,
-                     0},
+        MismatchCase{
+            "square picture for two frames", {100, 40}, 2, {100, 100}, "100x100; 100x80", 0},
+        MismatchCase{"button-sized picture with three frames", {100, 40}, 3, {100, 40}, nullptr, 0},
         MismatchCase{"strip one row short", {100, 40}, 3, {100, 119}, "100x119; 100x120", 0},
         MismatchCase{"strip too wide", {100, 40}, 3, {101, 120}, "101x120; 100x120", 0},
         MismatchCase{"other size with one frame", {28, 28}, 1, {30, 28}, "30x28; 28x28", 0},
         MismatchCase{"matching four-frame strip", {10, 5}, 4, {10, 20}, nullptr, 4}),
     [](const auto& info) { return TestName(info.param.name); });
+
+TEST(ImageButton, DimensionMessageIsAPlainBoxWithoutOwner) {
+    // What the player sees: no recorder installed, so the real box comes up and is read and
+    // dismissed from a timer inside its own event loop.
+    auto button = SizedButton(100, 40, "StartBtn");
+    button->SetFramesCount(2);
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    const QWidget* owner = button.get();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible()) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                buttons = box->standardButtons();
+                owner = box->parentWidget();
+                poll.stop();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+        }
+    });
+    poll.start(10);
+    button->SetUpPict(Noise(100, 100, 3, true));
+    EXPECT_EQ(title, QStringLiteral("100x100; 100x80"));
+    EXPECT_EQ(text, QString::fromUtf8("Wymiarowości się nie zgadzają w \"StartBtn\"."));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_TRUE(button->UpFrames().empty());
+}
 
 TEST(ImageButton, SetFramesCount) {
     MessageRecorder recorder;
@@ -409,10 +445,13 @@ TEST(ImageButton, TheRunningTimerAnimates) {
     button->AssignUpPict(EncodeStrip(frames));
     button->SetInterval(5);
     // Bounded wait: two ticks cut the frames and show frame 0, then frame 1.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->FrameIndex() == 0 && button->FramesReady() &&
-                                             !button->Picture().isNull() &&
-                                             SamePixels(button->Picture(), button->UpFrames()[1]); },
-                                2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return button->FrameIndex() == 0 && button->FramesReady() &&
+                   !button->Picture().isNull() &&
+                   SamePixels(button->Picture(), button->UpFrames()[1]);
+        },
+        2000));
 }
 
 TEST(ImageButton, PaintsItsPictureWithAlphaOverItsParent) {
@@ -438,7 +477,7 @@ TEST(ImageButton, PaintsItsPictureWithAlphaOverItsParent) {
 
 // The mouse, through real events delivered by Qt to a window holding the button.
 class MouseOnButton : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window_.resize(200, 100);
         button_ = new TImgBtn(&window_);
@@ -499,8 +538,7 @@ TEST_F(MouseOnButton, FollowsTheStateTable) {
         {"leave while held", [&] { MoveOutside(); }, TImgBtn::Down, true, 'D', 1},
         {"re-enter while held", [&] { MoveInside(); }, TImgBtn::Down, true, 'D', 1},
         {"leave while held", [&] { MoveOutside(); }, TImgBtn::Down, true, 'D', 1},
-        {"release outside", [&] { Release(Qt::LeftButton, kOutside); }, TImgBtn::Up, false, 'U',
-         1},
+        {"release outside", [&] { Release(Qt::LeftButton, kOutside); }, TImgBtn::Up, false, 'U', 1},
         {"enter after release", [&] { MoveInside(); }, TImgBtn::Over, false, 'O', 1},
         {"right press", [&] { Press(Qt::RightButton); }, TImgBtn::Over, false, 'O', 1},
         {"right release", [&] { Release(Qt::RightButton); }, TImgBtn::Over, false, 'O', 1},
@@ -508,8 +546,7 @@ TEST_F(MouseOnButton, FollowsTheStateTable) {
         {"right press while held", [&] { Press(Qt::RightButton); }, TImgBtn::Down, true, 'D', 1},
         {"right release clears Pressed", [&] { Release(Qt::RightButton); }, TImgBtn::Down, false,
          'D', 1},
-        {"left release still clicks", [&] { Release(Qt::LeftButton); }, TImgBtn::Up, false, 'U',
-         2},
+        {"left release still clicks", [&] { Release(Qt::LeftButton); }, TImgBtn::Up, false, 'U', 2},
     };
     for (const Step& step : steps) {
         step.run();

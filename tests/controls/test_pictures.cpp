@@ -38,8 +38,7 @@ QImage EncodeStrip(const std::vector<QImage>& frames) {
                 if (k == 0) {
                     out[x] = now[x];
                 } else {
-                    const auto* before =
-                        reinterpret_cast<const QRgb*>(previous.constScanLine(y));
+                    const auto* before = reinterpret_cast<const QRgb*>(previous.constScanLine(y));
                     const QRgb junkAlpha = static_cast<QRgb>((x * 37 + y * 11) & 0xFF) << 24;
                     out[x] = ((now[x] ^ before[x]) & 0x00FFFFFFu) | junkAlpha;
                 }

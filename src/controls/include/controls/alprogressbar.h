@@ -24,7 +24,7 @@ class TALProgressBar : public QWidget {
     Q_PROPERTY(int PeakOffsetY READ PeakOffsetY WRITE SetPeakY)
     Q_PROPERTY(qint64 Position READ Position WRITE SetPosition)
 
-public:
+  public:
     enum TProgressDirection {
         pdLeftToRight = 0,
         pdRightToLeft = 1,
@@ -74,10 +74,10 @@ public:
     QRect RevealedRect() const;
     QRect PeakRect() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     // Reveal length e along the bar's direction, or -1 when no bar is drawn.
     std::int64_t RevealLength() const;
     void Repaint();

@@ -4,13 +4,12 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QTimer;
 
 namespace tavrune {
 
@@ -26,7 +25,7 @@ class TImgBtn : public QWidget {
     Q_PROPERTY(QImage DisPict READ DisPict WRITE SetDisPict)
     Q_PROPERTY(QImage Picture READ Picture WRITE SetPicture)
 
-public:
+  public:
     // Values of State.
     enum ButtonState : std::int32_t { Disabled = 0, Down = 1, Over = 2, Up = 3 };
     Q_ENUM(ButtonState)
@@ -88,16 +87,16 @@ public:
 
     QSize sizeHint() const override;
 
-public slots:
+  public slots:
     // The timer's tick: cuts the frames when needed, shows the current state's picture and
     // steps to the next frame.
     void OnTimer();
 
-signals:
+  signals:
     // A left-button press and release, both on the button.
     void OnClick();
 
-protected:
+  protected:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void OnMouseEnter();
@@ -112,7 +111,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     // The picture of a state: its frame FrameIndex when the state has frames, else its source.
     const QImage& PictureOf(std::int32_t state) const;
     void ReleaseMouse(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
