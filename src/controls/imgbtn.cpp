@@ -133,8 +133,13 @@ void TImgBtn::SetFramesCount(std::uint32_t count) {
 
 void TImgBtn::SetInterval(std::uint32_t milliseconds) {
     interval_ = milliseconds;
-    timer_->setInterval(
-        static_cast<int>(std::min<std::uint32_t>(milliseconds, std::uint32_t{INT32_MAX})));
+    // A period of 0 stops the animation, as a zero-interval timer never fires, instead of
+    // ticking on every pass of the event loop.
+    if (milliseconds == 0) {
+        timer_->stop();
+        return;
+    }
+    timer_->start(static_cast<int>(std::min<std::uint32_t>(milliseconds, INT32_MAX)));
 }
 
 const QImage& TImgBtn::PictureOf(std::int32_t state) const {

@@ -435,6 +435,13 @@ TEST(ImageButton, IntervalSetsTheTimerPeriod) {
     button.SetInterval(30);
     EXPECT_EQ(button.Interval(), 30u);
     EXPECT_EQ(button.Timer().interval(), 30);
+    EXPECT_TRUE(button.Timer().isActive());
+    button.SetInterval(0);  // no ticks at all rather than a busy loop
+    EXPECT_EQ(button.Interval(), 0u);
+    EXPECT_FALSE(button.Timer().isActive());
+    button.SetInterval(1000);
+    EXPECT_EQ(button.Timer().interval(), 1000);
+    EXPECT_TRUE(button.Timer().isActive());
 }
 
 TEST(ImageButton, TheRunningTimerAnimates) {
