@@ -1,0 +1,113 @@
+#!/bin/sh
+# Screenshot of the running launcher window: runs a stamped copy of the launcher against a
+# local update server under Xvfb (with the xcompmgr compositing manager, so that per-pixel alpha
+# blends) and writes what the screen shows to a PNG file.
+set -eu
+
+usage() {
+    cat <<'TEXT'
+Usage: tools/screenshot/screenshot.sh OUT.png [options]
+
+  --build DIR         build folder holding the launcher, tavrune-kitmaker and
+                      tavrune-screen-grab (default: ./build)
+  --manifest FILE     files.xml served by the local update server (default: an empty list)
+  --base-url URL      stamp this update server instead of starting a local one
+  --wait SECONDS      time the launcher runs before the shot (default: 4)
+  --window            crop the shot to the launcher's window (default: the whole screen)
+  --no-compositor     no compositing manager: shows how a plain X desktop draws the window
+  --help              show this text
+
+Needs xvfb-run, xcompmgr, xdotool and php (the local server), as installed by
+scripts/install-deps.sh.
+TEXT
+}
+
+out=""
+build="./build"
+manifest=""
+base_url=""
+wait_seconds=4
+crop=0
+compositor=1
+inside=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --help|-h) usage; exit 0 ;;
+        --build) build="$2"; shift ;;
+        --manifest) manifest="$2"; shift ;;
+        --base-url) base_url="$2"; shift ;;
+        --wait) wait_seconds="$2"; shift ;;
+        --window) crop=1 ;;
+        --no-compositor) compositor=0 ;;
+        --inside) inside=1 ;;
+        -*) echo "screenshot.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+        *) [ -z "$out" ] || { echo "screenshot.sh: more than one output" >&2; exit 2; }; out="$1" ;;
+    esac
+    shift
+done
+[ -n "$out" ] || { usage >&2; exit 2; }
+
+if [ "$inside" -eq 0 ]; then
+    build=$(cd "$build" && pwd)
+    launcher="$build/src/launcher/tavrune-launcher"
+    kitmaker="$build/tools/kitmaker/tavrune-kitmaker"
+    for tool in "$launcher" "$kitmaker" "$build/tools/screenshot/tavrune-screen-grab"; do
+        [ -x "$tool" ] || { echo "screenshot.sh: $tool is not built" >&2; exit 1; }
+    done
+    work=$(mktemp -d)
+    server_pid=""
+    cleanup() {
+        [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+        rm -rf "$work"
+    }
+    trap cleanup EXIT INT TERM
+
+    if [ -z "$base_url" ]; then
+        mkdir -p "$work/server"
+        if [ -n "$manifest" ]; then
+            cp "$manifest" "$work/server/files.xml"
+        else
+            printf '<?xml version="1.0" encoding="UTF-8"?>\n<files>\n</files>\n' \
+                > "$work/server/files.xml"
+        fi
+        port=$(( 20000 + $$ % 20000 ))
+        php -S "127.0.0.1:$port" -t "$work/server" > "$work/server.log" 2>&1 &
+        server_pid=$!
+        base_url="http://127.0.0.1:$port/"
+        sleep 0.5
+    fi
+    mkdir -p "$work/launcher"
+    "$kitmaker" "$launcher" --base-url "$base_url" --news-url "${base_url}news.html" \
+        -o "$work/launcher/tavrune-launcher" > /dev/null
+    chmod +x "$work/launcher/tavrune-launcher"
+
+    case "$out" in /*) ;; *) out="$(pwd)/$out" ;; esac
+    set -- "$out" --build "$build" --wait "$wait_seconds" --inside
+    [ "$crop" -eq 0 ] || set -- "$@" --window
+    [ "$compositor" -eq 1 ] || set -- "$@" --no-compositor
+    LAUNCHER_COPY="$work/launcher/tavrune-launcher" \
+        xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+    exit $?
+fi
+
+# Inside the X server.
+compositor_pid=""
+if [ "$compositor" -eq 1 ]; then
+    xcompmgr > /dev/null 2>&1 &
+    compositor_pid=$!
+    sleep 0.5
+fi
+"$LAUNCHER_COPY" > /dev/null 2>&1 &
+launcher_pid=$!
+sleep "$wait_seconds"
+if [ "$crop" -eq 1 ]; then
+    window=$(xdotool search --name '^Tavrune Varo$' | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    "$build/tools/screenshot/tavrune-screen-grab" "$out" "$X" "$Y" "$WIDTH" "$HEIGHT"
+else
+    "$build/tools/screenshot/tavrune-screen-grab" "$out"
+fi
+status=$?
+kill "$launcher_pid" 2>/dev/null || true
+[ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
+exit $status
