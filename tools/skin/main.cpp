@@ -163,13 +163,22 @@ int main(int argc, char** argv) {
                             "", 100, "", "", samples.value("readyEn").toString()},
                            fonts),
              outDir + "/preview_en_ready.png");
-        Save(RenderPreview(pictures,
-                           {"start_en_disabled.png", "start2_en_disabled.png",
-                            "fullcheck_en_disabled.png", "website", 62,
-                            samples.value("sizeEn").toString(), samples.value("speedEn").toString(),
-                            samples.value("downloadingEn").toString()},
-                           fonts),
-             outDir + "/preview_en_downloading.png");
+        const QImage downloading = RenderPreview(
+            pictures,
+            {"start_en_disabled.png", "start2_en_disabled.png", "fullcheck_en_disabled.png",
+             "website", 62, samples.value("sizeEn").toString(), samples.value("speedEn").toString(),
+             samples.value("downloadingEn").toString()},
+            fonts);
+        Save(downloading, outDir + "/preview_en_downloading.png");
+        // Close-ups at twice the size, pixel for pixel, to judge edges and text.
+        auto detail = [&](const QImage& preview, QRect area, const QString& name) {
+            const QImage part = preview.copy(area);
+            Save(part.scaled(part.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+                 outDir + "/" + name);
+        };
+        detail(downloading, QRect(40, 596, 580, 120), "detail_footer_left.png");
+        detail(downloading, QRect(600, 596, 532, 120), "detail_footer_right.png");
+        detail(downloading, QRect(40, 40, 700, 100), "detail_header.png");
         Save(RenderPreview(pictures,
                            {"start_ar_normal.png", "start2_ar_hover.png", "fullcheck_ar_normal.png",
                             "close", 100, "", "", samples.value("readyAr").toString()},

@@ -417,11 +417,11 @@ QImage RenderBigButton(BigButton kind, Look look, const QString& caption, bool a
         top = top.lighter(118); middle = middle.lighter(122); bottom = bottom.lighter(125);
     } else if (look == Look::Disabled) {
         auto grey = [](QColor c, int lift) {
-            const int v = qGray(c.rgb()) * 55 / 100 + lift;
+            const int v = qGray(c.rgb()) * 35 / 100 + lift;
             return QColor(v, v - 2, v + 2);
         };
         top = grey(top, 40); middle = grey(middle, 30); bottom = grey(bottom, 24);
-        text = QColor(0x8c, 0x86, 0x8e); textShade = QColor(0x10, 0x0e, 0x12, 200);
+        text = QColor(0xb0, 0xaa, 0xb2); textShade = QColor(0x12, 0x10, 0x14, 230);
     }
 
     if (look == Look::Hover) {  // a warm glow spilling past the frame
