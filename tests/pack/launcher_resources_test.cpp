@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormPicture{kTotalProgressBackground, {428, 3}, FormPicture::Rgb},
                       FormPicture{kTotalProgressBar, {428, 3}, FormPicture::Rgb},
                       FormPicture{kFlagEnglish, {19, 12}, FormPicture::Palette},
-                      FormPicture{kFlagArabic, {19, 12}, FormPicture::Palette}));
+                      FormPicture{kFlagArabic, {19, 12}, FormPicture::Palette},
+                      FormPicture{kAppIcon, {256, 256}, FormPicture::Rgba}));
 
 }  // namespace
 }  // namespace tavrune

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
         add("file_progress_peak.png", RenderFileProgressPeak(), {});
         add("total_progress_background.png", RenderTotalProgressBackground(), {});
         add("total_progress_bar.png", RenderTotalProgressBar(), {});
+        add("app_icon.png", RenderAppIcon(fonts), {});
         add("flag_en.png", RenderFlagEnglish(), {});
         add("flag_ar.png", RenderFlagArabic(fonts), {});
 

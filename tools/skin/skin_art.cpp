@@ -681,6 +681,40 @@ QImage Palette(const QImage& canvas) {
 
 }  // namespace
 
+QImage RenderAppIcon(const Fonts& fonts) {
+    constexpr int kSize = 256;
+    QImage canvas = NewCanvas(kSize, kSize);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A stone shield in a gold rim, bearing the T of Tavrune.
+    QPainterPath shield;
+    shield.moveTo(128, 14);
+    shield.cubicTo(170, 34, 206, 36, 228, 34);
+    shield.cubicTo(232, 130, 200, 196, 128, 242);
+    shield.cubicTo(56, 196, 24, 130, 28, 34);
+    shield.cubicTo(50, 36, 86, 34, 128, 14);
+    shield.closeSubpath();
+    DrawShadow(p, shield, QPointF(0, 4), 6, QColor(0, 0, 0, 170), canvas.size());
+    QLinearGradient stone(0, 14, 0, 242);
+    stone.setColorAt(0, QColor(0x4a, 0x40, 0x52));
+    stone.setColorAt(1, QColor(0x16, 0x12, 0x1a));
+    p.fillPath(shield, stone);
+    p.end();
+    AddGrain(canvas, shield, 10, 6);
+    p.begin(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QBrush(GoldGradient(QPointF(28, 14), QPointF(228, 242))), 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shield);
+    p.setPen(QPen(QColor(0x10, 0x08, 0x02, 200), 2));
+    p.drawPath(shield);
+    QFont font = Font(fonts.title, 150, QFont::Bold);
+    DrawFancyText(p, QRectF(0, 40, kSize, 150), "T", font, GoldGradient(QPointF(0, 60), QPointF(0, 190)),
+                  QColor(0x20, 0x10, 0x02, 230), 3, QColor(0xff, 0xb0, 0x40, 160), 14, canvas.size());
+    p.end();
+    return Finished(canvas);
+}
+
 QImage RenderFlagEnglish() {
     QImage canvas(kFlagSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(QColor(0x1e, 0x3a, 0x86));

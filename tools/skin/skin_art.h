@@ -30,6 +30,9 @@ QImage RenderFileProgressPeak();
 QImage RenderTotalProgressBackground();
 QImage RenderTotalProgressBar();
 
+// The launcher's own icon (window icon, desktop launcher file).
+QImage RenderAppIcon(const Fonts& fonts);
+
 QImage RenderFlagEnglish();
 QImage RenderFlagArabic(const Fonts& fonts);
 

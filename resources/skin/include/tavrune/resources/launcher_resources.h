@@ -29,6 +29,8 @@ inline constexpr const char* kTotalProgressBackground = ":/skin/total_progress_b
 inline constexpr const char* kTotalProgressBar = ":/skin/total_progress_bar.png";                // 428 x 3 RGB
 inline constexpr const char* kFlagEnglish = ":/skin/flag_en.png";  // 19 x 12 palette
 inline constexpr const char* kFlagArabic = ":/skin/flag_ar.png";   // 19 x 12 palette
+// The launcher's own icon (window icon, desktop launcher file).
+inline constexpr const char* kAppIcon = ":/skin/app_icon.png";  // 256 x 256 RGBA
 
 // Registers the resources with Qt. Linking the library is enough for executables; call this
 // only from code that cannot rely on static initialisation (harmless to call twice).
