@@ -68,9 +68,9 @@ std::filesystem::path LauncherFolder() {
     return exe.parent_path();
 }
 
-std::filesystem::path DataFilePath(const std::filesystem::path& launcherFolder,
+std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
                                    std::u16string_view clientExe) {
-    const auto cut = clientExe.find_last_of(u"\\/:");
+    const auto cut = clientExe.rfind(u'\\');
     std::string folder =
         cut == std::u16string_view::npos ? std::string() : Utf16ToUtf8(clientExe.substr(0, cut + 1));
     for (char& c : folder) {
@@ -117,7 +117,7 @@ double ReadLastTimestamp(const std::filesystem::path& dataFile) {
 
 void LoadSettingsOrThrow() {
     AppSettings = Settings(0.0);
-    const auto dataFile = DataFilePath(LauncherFolder(), AppSettings.ClientExe);
+    const auto dataFile = TimestampFilePath(LauncherFolder(), AppSettings.ClientExe);
     AppSettings.LastTimestamp = ReadLastTimestamp(dataFile);
 }
 

@@ -19,21 +19,21 @@ struct PathCase {
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 
-class DataFilePaths : public ::testing::TestWithParam<PathCase> {};
+class TimestampFilePaths : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(DataFilePaths, FollowTheClientsFolder) {
-    EXPECT_EQ(DataFilePath("/opt/launcher", GetParam().clientExe),
+TEST_P(TimestampFilePaths, FollowTheClientsFolder) {
+    EXPECT_EQ(TimestampFilePath("/opt/launcher", GetParam().clientExe),
               std::filesystem::path("/opt/launcher") / GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DataFilePaths,
+    Cases, TimestampFilePaths,
     ::testing::Values(PathCase{"NoSeparator", u"tr.exe", "data.dat"},
                       PathCase{"Empty", u"", "data.dat"},
                       PathCase{"Backslash", u"varo_system_en\\tr.exe", "varo_system_en/data.dat"},
                       PathCase{"Nested", u"a\\b\\tr.exe", "a/b/data.dat"},
-                      PathCase{"ForwardSlash", u"a/tr", "a/data.dat"},
-                      PathCase{"DriveColon", u"C:tr.exe", "C:data.dat"},
+                      PathCase{"ForwardSlashIsNoSeparator", u"a/tr", "data.dat"},
+                      PathCase{"DriveColonIsNoSeparator", u"C:tr.exe", "data.dat"},
                       PathCase{"NonAscii", u"игра\\tr.exe", "игра/data.dat"}),
     [](const auto& info) { return info.param.name; });
 
