@@ -89,7 +89,11 @@ double ReadLastTimestamp(const std::filesystem::path& dataFile) {
         }
         throw SettingsError("Cannot examine " + dataFile.string() + ": " + SystemErrorText(errno));
     }
-    FileDescriptor file(::open(dataFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (S_ISDIR(info.st_mode)) {
+        return 0.0;  // a folder is no data file
+    }
+    // Non-blocking: a FIFO in its place must not hang the start (regular files ignore it).
+    FileDescriptor file(::open(dataFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         throw SettingsError("Cannot open " + dataFile.string() + ": " + SystemErrorText(errno));
     }
@@ -100,6 +104,9 @@ double ReadLastTimestamp(const std::filesystem::path& dataFile) {
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EAGAIN) {
+                break;  // an empty FIFO: nothing to read
             }
             throw SettingsError("Cannot read " + dataFile.string() + ": " + SystemErrorText(errno));
         }

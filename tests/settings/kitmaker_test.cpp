@@ -91,7 +91,7 @@ TEST_F(Kitmaker, ReadsDataDatFromTheClientsFolder) {
 
     // A data.dat that exists but cannot be read ends the program with exit code 1.
     std::filesystem::remove(folder_ / "game" / "data.dat");
-    std::filesystem::create_directory(folder_ / "game" / "data.dat");
+    test::MakeSocketFile(folder_ / "game" / "data.dat");
     run = RunProcess({launcher_});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");

@@ -70,10 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                       0x0807060504030201ull}),
     [](const auto& info) { return info.param.name; });
 
-TEST(DataFile, MissingOrDanglingLinkMeansNoUpdateYet) {
+TEST(DataFile, MissingOrDanglingLinkOrFolderMeansNoUpdateYet) {
     test::TempFolder folder;
     EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
     std::filesystem::create_symlink(folder / "nowhere", folder / "data.dat");
+    EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
+    std::filesystem::create_directory(folder / "folder.dat");
+    EXPECT_EQ(ReadLastTimestamp(folder / "folder.dat"), 0.0);
+}
+
+TEST(DataFile, EmptyFifoDoesNotHang) {
+    test::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "data.dat").c_str(), 0600), 0);
     EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
 }
 
@@ -86,7 +94,7 @@ TEST(DataFile, FollowsLinks) {
 
 TEST(DataFile, PresentButUnreadableIsAFailure) {
     test::TempFolder folder;
-    std::filesystem::create_directory(folder / "data.dat");  // exists, cannot be read
+    test::MakeSocketFile(folder / "data.dat");  // exists, cannot be opened
     EXPECT_THROW(ReadLastTimestamp(folder / "data.dat"), SettingsError);
 
     std::filesystem::create_symlink(folder / "loop", folder / "loop2");

@@ -47,9 +47,9 @@ std::filesystem::path LauncherFolder();
 std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
                                    std::u16string_view clientExe);
 
-// The timestamp held by data.dat: 0.0 when no file exists (links followed); the first up to 8
-// bytes as a little-endian double otherwise (a short file fills the low-order bytes). Throws
-// SettingsError when the file exists but cannot be opened or read.
+// The timestamp held by data.dat: 0.0 when no file exists (links followed; a folder is no
+// file); the first up to 8 bytes as a little-endian double otherwise (a short file fills the
+// low-order bytes). Throws SettingsError when the file exists but cannot be opened or read.
 double ReadLastTimestamp(const std::filesystem::path& dataFile);
 
 }  // namespace tavrune
