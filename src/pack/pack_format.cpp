@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Length 0, type IEND, CRC of "IEND".
-constexpr std::array<std::uint8_t, 12> kPngEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D',
-                                                  0xAE, 0x42, 0x60, 0x82};
+constexpr std::array<std::uint8_t, 12> kPngEnd = {0,   0,   0,    0,    'I',  'E',
+                                                  'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
 void PutInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
@@ -110,8 +110,8 @@ ParsedPack ParsePack(std::span<const std::uint8_t> pack) {
     const std::size_t indexStart = position;  // images end where the index begins
     for (const auto& entry : parsed.entries) {
         if (entry.Offset < 0 || static_cast<std::size_t>(entry.Offset) >= indexStart) {
-            throw PackError("the image pack's index names offset " +
-                            std::to_string(entry.Offset) + " outside its images");
+            throw PackError("the image pack's index names offset " + std::to_string(entry.Offset) +
+                            " outside its images");
         }
     }
     return parsed;

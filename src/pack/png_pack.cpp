@@ -50,7 +50,8 @@ void TPngPack::GetImage(std::int32_t id, QImage& png) const {
         QImage decoded;
         if (!decoded.loadFromData(stream_.data() + offset,
                                   static_cast<int>(stream_.size() - offset), "PNG")) {
-            throw PackError("Image " + std::to_string(id) + " of the image pack cannot be decoded.");
+            throw PackError("Image " + std::to_string(id) +
+                            " of the image pack cannot be decoded.");
         }
         png = std::move(decoded);
         return;

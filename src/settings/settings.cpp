@@ -31,7 +31,7 @@ StoredStrings DecipherOwnBlock() {
 }
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -42,7 +42,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -69,10 +69,11 @@ std::filesystem::path LauncherFolder() {
 }
 
 std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
-                                   std::u16string_view clientExe) {
+                                        std::u16string_view clientExe) {
     const auto cut = clientExe.rfind(u'\\');
-    std::string folder =
-        cut == std::u16string_view::npos ? std::string() : Utf16ToUtf8(clientExe.substr(0, cut + 1));
+    std::string folder = cut == std::u16string_view::npos
+                             ? std::string()
+                             : Utf16ToUtf8(clientExe.substr(0, cut + 1));
     for (char& c : folder) {
         if (c == '\\') {
             c = '/';

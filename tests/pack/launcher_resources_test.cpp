@@ -1,6 +1,8 @@
 // The launcher's embedded resources as the build makes them: the image pack holds every
 // picture the window asks for, the font is Inter Medium, the controls' pictures have the
 // sizes and kinds the form expects.
+#include "tavrune/resources/launcher_resources.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <fstream>
 
 #include "tavrune/pack/png_pack.h"
-#include "tavrune/resources/launcher_resources.h"
 
 namespace tavrune {
 namespace {
@@ -90,9 +91,15 @@ TEST_P(FormPictures, HaveTheFormsSizeAndKind) {
     ASSERT_TRUE(image.loadFromData(ReadResource(c.path), "PNG")) << c.path;
     EXPECT_EQ(image.size(), c.size);
     switch (c.kind) {
-        case FormPicture::Rgba: EXPECT_TRUE(image.hasAlphaChannel()); break;
-        case FormPicture::Rgb: EXPECT_FALSE(image.hasAlphaChannel()); break;
-        case FormPicture::Palette: EXPECT_EQ(image.format(), QImage::Format_Indexed8); break;
+        case FormPicture::Rgba:
+            EXPECT_TRUE(image.hasAlphaChannel());
+            break;
+        case FormPicture::Rgb:
+            EXPECT_FALSE(image.hasAlphaChannel());
+            break;
+        case FormPicture::Palette:
+            EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+            break;
     }
     EXPECT_FALSE(HasVisibleWhite(image));
 }

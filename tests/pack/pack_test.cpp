@@ -22,8 +22,9 @@ QImage Picture(int width, int height, QImage::Format format, QRgb seed) {
     QImage image(width, height, format);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, qRgba((x * 7 + qRed(seed)) & 0xFF, (y * 13 + qGreen(seed)) & 0xFF,
-                                       (x ^ y ^ qBlue(seed)) & 0xFF, (x * y + qAlpha(seed)) & 0xFF));
+            image.setPixel(x, y,
+                           qRgba((x * 7 + qRed(seed)) & 0xFF, (y * 13 + qGreen(seed)) & 0xFF,
+                                 (x ^ y ^ qBlue(seed)) & 0xFF, (x * y + qAlpha(seed)) & 0xFF));
         }
     }
     return image;
@@ -51,8 +52,8 @@ TEST(ImagePack, EveryImageComesBackBitIdentical) {
         Picture(1092, 704, QImage::Format_ARGB32, qRgba(1, 2, 3, 4)),
         Picture(200, 47, QImage::Format_ARGB32, qRgba(9, 8, 7, 200)),
         Picture(661, 18, QImage::Format_RGB32, qRgba(5, 5, 5, 255)),
-        Picture(19, 12, QImage::Format_RGB32, qRgba(40, 50, 60, 255)).convertToFormat(
-            QImage::Format_Indexed8),
+        Picture(19, 12, QImage::Format_RGB32, qRgba(40, 50, 60, 255))
+            .convertToFormat(QImage::Format_Indexed8),
     };
     std::vector<PackImage> images;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -80,7 +81,8 @@ TEST(ImagePack, EveryImageComesBackBitIdentical) {
 }
 
 TEST(ImagePack, SingleImageHasOneRecordAtOffsetZero) {
-    const auto bytes = BuildPack(std::vector<PackImage>{{-1, PngBytes(Picture(3, 2, QImage::Format_ARGB32, 0))}});
+    const auto bytes =
+        BuildPack(std::vector<PackImage>{{-1, PngBytes(Picture(3, 2, QImage::Format_ARGB32, 0))}});
     TPngPack pack;
     pack.LoadFromBytes(bytes);
     ASSERT_EQ(pack.Entries().size(), 1u);
@@ -91,7 +93,8 @@ TEST(ImagePack, SingleImageHasOneRecordAtOffsetZero) {
 TEST(ImagePack, LaterRecordWinsForARepeatedId) {
     const QImage first = Picture(4, 4, QImage::Format_ARGB32, qRgba(1, 1, 1, 1));
     const QImage second = Picture(5, 3, QImage::Format_ARGB32, qRgba(2, 2, 2, 2));
-    const auto bytes = BuildPack(std::vector<PackImage>{{7, PngBytes(first)}, {7, PngBytes(second)}});
+    const auto bytes =
+        BuildPack(std::vector<PackImage>{{7, PngBytes(first)}, {7, PngBytes(second)}});
     TPngPack pack;
     pack.LoadFromBytes(bytes);
     QImage got;
@@ -100,7 +103,8 @@ TEST(ImagePack, LaterRecordWinsForARepeatedId) {
 }
 
 TEST(ImagePack, MissingIdRaisesAndLeavesTheImageAlone) {
-    const auto bytes = BuildPack(std::vector<PackImage>{{1, PngBytes(Picture(2, 2, QImage::Format_ARGB32, 0))}});
+    const auto bytes =
+        BuildPack(std::vector<PackImage>{{1, PngBytes(Picture(2, 2, QImage::Format_ARGB32, 0))}});
     TPngPack pack;
     pack.LoadFromBytes(bytes);
     QImage target = Picture(6, 6, QImage::Format_ARGB32, qRgba(3, 3, 3, 3));
@@ -118,9 +122,9 @@ TEST(ImagePack, MissingIdRaisesAndLeavesTheImageAlone) {
 }
 
 TEST(ImagePack, LoadingAgainStartsFromEmpty) {
-    const auto bytes = BuildPack(std::vector<PackImage>{
-        {1, PngBytes(Picture(2, 2, QImage::Format_ARGB32, 0))},
-        {2, PngBytes(Picture(3, 3, QImage::Format_ARGB32, 0))}});
+    const auto bytes =
+        BuildPack(std::vector<PackImage>{{1, PngBytes(Picture(2, 2, QImage::Format_ARGB32, 0))},
+                                         {2, PngBytes(Picture(3, 3, QImage::Format_ARGB32, 0))}});
     TPngPack pack;
     pack.LoadFromBytes(bytes);
     pack.LoadFromBytes(bytes);
@@ -146,25 +150,23 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 class SingleChangedByte : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(SingleChangedByte, EndsTheProcessWithExitCodeOne) {
-    auto bytes = BuildPack(std::vector<PackImage>{
-        {-1, PngBytes(Picture(30, 20, QImage::Format_ARGB32, 0))},
-        {50, PngBytes(Picture(10, 10, QImage::Format_ARGB32, 1))}});
+    auto bytes = BuildPack(
+        std::vector<PackImage>{{-1, PngBytes(Picture(30, 20, QImage::Format_ARGB32, 0))},
+                               {50, PngBytes(Picture(10, 10, QImage::Format_ARGB32, 1))}});
     const long at = GetParam().position < 0 ? static_cast<long>(bytes.size()) + GetParam().position
-                                             : GetParam().position;
+                                            : GetParam().position;
     bytes[static_cast<std::size_t>(at)] ^= 0x01;
     EXPECT_THROW(ParsePack(bytes), PackError);
     TPngPack pack;
     EXPECT_EXIT(pack.LoadFromBytes(bytes), ::testing::ExitedWithCode(1), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SingleChangedByte,
-                         ::testing::Values(DamageCase{"FirstPayloadByte", 0},
-                                           DamageCase{"MiddleOfImage", 100},
-                                           DamageCase{"IndexRecord", -25},
-                                           DamageCase{"LastPayloadByte", -21},
-                                           DamageCase{"FirstTrailerByte", -20},
-                                           DamageCase{"LastTrailerByte", -1}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleChangedByte,
+    ::testing::Values(DamageCase{"FirstPayloadByte", 0}, DamageCase{"MiddleOfImage", 100},
+                      DamageCase{"IndexRecord", -25}, DamageCase{"LastPayloadByte", -21},
+                      DamageCase{"FirstTrailerByte", -20}, DamageCase{"LastTrailerByte", -1}),
+    [](const auto& info) { return info.param.name; });
 
 struct MalformedCase {
     const char* name;
@@ -172,7 +174,8 @@ struct MalformedCase {
 };
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::uint8_t> ImagesThen(std::initializer_list<std::pair<std::int32_t, std::int32_t>> records) {
+std::vector<std::uint8_t> ImagesThen(
+    std::initializer_list<std::pair<std::int32_t, std::int32_t>> records) {
     auto payload = PngBytes(Picture(2, 2, QImage::Format_ARGB32, 0));
     for (const auto& [id, offset] : records) PutRecord(payload, id, offset);
     return Seal(payload);

@@ -87,10 +87,12 @@ TEST_P(PackToolRefuses, WithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackToolRefuses,
     ::testing::Values(
-        ToolRefusal{"NotPng", {"$DIR/out.pack", "--image", "1=$DIR/text.png"}, "not a complete PNG"},
+        ToolRefusal{
+            "NotPng", {"$DIR/out.pack", "--image", "1=$DIR/text.png"}, "not a complete PNG"},
         ToolRefusal{"BadId", {"$DIR/out.pack", "--image", "x=$DIR/text.png"}, "not a 32-bit id"},
         ToolRefusal{"MissingFile", {"$DIR/out.pack", "--image", "1=$DIR/none.png"}, "cannot open"},
-        ToolRefusal{"BadManifestLine", {"$DIR/out.pack", "--manifest", "$DIR/bad.txt"},
+        ToolRefusal{"BadManifestLine",
+                    {"$DIR/out.pack", "--manifest", "$DIR/bad.txt"},
                     "expected \"ID PATH\""},
         ToolRefusal{"NoImages", {"$DIR/out.pack"}, "no images given"},
         ToolRefusal{"ListDamaged", {"--list", "$DIR/text.png"}, "too short"}),

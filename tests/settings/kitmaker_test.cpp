@@ -22,7 +22,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::map<std::string, std::string> ParseProbeOutput(const std::string& text) {
@@ -40,7 +41,7 @@ std::map<std::string, std::string> ParseProbeOutput(const std::string& text) {
 }
 
 class Kitmaker : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         launcher_ = folder_ / "launcher";
         std::filesystem::copy_file(TAVRUNE_TEST_PROBE, launcher_);
@@ -59,9 +60,8 @@ protected:
 TEST_F(Kitmaker, StampedCopyLoadsTheStampedStrings) {
     const auto original = ReadFile(launcher_);
     const auto stamped = folder_ / "stamped";
-    const auto kit = Kit({launcher_, "--news-url", "http://127.0.0.1:9/news/ابدأ",
-                          "--base-url", "http://127.0.0.1:9/up/", "--client-exe",
-                          "game\\tr.exe", "-o", stamped});
+    const auto kit = Kit({launcher_, "--news-url", "http://127.0.0.1:9/news/ابدأ", "--base-url",
+                          "http://127.0.0.1:9/up/", "--client-exe", "game\\tr.exe", "-o", stamped});
     ASSERT_EQ(kit.exitCode, 0) << kit.err;
     EXPECT_EQ(ReadFile(launcher_), original) << "the source must stay as it was";
 
@@ -83,7 +83,8 @@ TEST_F(Kitmaker, StampedCopyLoadsTheStampedStrings) {
 
 TEST_F(Kitmaker, ReadsDataDatFromTheClientsFolder) {
     std::filesystem::create_directory(folder_ / "game");
-    WriteFile(folder_ / "game" / "data.dat", {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xFF});
+    WriteFile(folder_ / "game" / "data.dat",
+              {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xFF});
     ASSERT_EQ(Kit({launcher_, "--client-exe", "game\\tr.exe", "--in-place"}).exitCode, 0);
     auto run = RunProcess({launcher_});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -100,7 +101,9 @@ TEST_F(Kitmaker, ReadsDataDatFromTheClientsFolder) {
 TEST_F(Kitmaker, InPlaceKeepsModeAndUnchangedSettings) {
     ::chmod(launcher_.c_str(), 0750);
     ASSERT_EQ(Kit({launcher_, "--news-url", "n1", "--base-url", "http://a/", "--client-exe", "c1",
-                   "--in-place"}).exitCode, 0);
+                   "--in-place"})
+                  .exitCode,
+              0);
     ASSERT_EQ(Kit({launcher_, "--base-url", "http://b/", "--in-place"}).exitCode, 0);
     struct stat info {};
     ASSERT_EQ(::stat(launcher_.c_str(), &info), 0);
@@ -111,13 +114,16 @@ TEST_F(Kitmaker, InPlaceKeepsModeAndUnchangedSettings) {
     EXPECT_EQ(fields.at("ClientExe"), "c1");
     // Nothing but the temporary-free result is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(Kitmaker, FullBlockStillLoads) {
     const std::string news(80, 'n');  // 6 + 2 * (80 + 3 + 1) = 174 bytes
-    ASSERT_EQ(Kit({launcher_, "--news-url", news, "--base-url", "h:/", "--client-exe", "c",
-                   "--in-place"}).exitCode, 0);
+    ASSERT_EQ(
+        Kit({launcher_, "--news-url", news, "--base-url", "h:/", "--client-exe", "c", "--in-place"})
+            .exitCode,
+        0);
     const auto run = RunProcess({launcher_});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(ParseProbeOutput(run.out).at("NewsUrl"), news);
@@ -130,7 +136,6 @@ struct RefusalCase {
     int exitCode;
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
 
 class KitmakerRefuses : public Kitmaker, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -146,11 +151,16 @@ TEST_P(KitmakerRefuses, WithoutWritingAnything) {
     const auto before = ReadFile(launcher_);
     std::vector<std::string> args;
     for (const auto& arg : c.args) {
-        if (arg == "$IN") args.push_back(launcher_);
-        else if (arg == "$OUT") args.push_back(folder_ / "out");
-        else if (arg == "$NOBLOCK") args.push_back(folder_ / "noblock");
-        else if (arg == "$TWO") args.push_back(folder_ / "twoblocks");
-        else args.push_back(arg);
+        if (arg == "$IN")
+            args.push_back(launcher_);
+        else if (arg == "$OUT")
+            args.push_back(folder_ / "out");
+        else if (arg == "$NOBLOCK")
+            args.push_back(folder_ / "noblock");
+        else if (arg == "$TWO")
+            args.push_back(folder_ / "twoblocks");
+        else
+            args.push_back(arg);
     }
     const auto kit = Kit(args);
     EXPECT_EQ(kit.exitCode, c.exitCode);
@@ -158,27 +168,40 @@ TEST_P(KitmakerRefuses, WithoutWritingAnything) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out"));
     EXPECT_EQ(ReadFile(launcher_), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
-                            std::filesystem::directory_iterator()), 3);
+                            std::filesystem::directory_iterator()),
+              3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KitmakerRefuses,
     ::testing::Values(
-        RefusalCase{"BaseWithoutSlash", {"$IN", "--base-url", "http://a/b", "-o", "$OUT"},
-                    "must end with \"/\"", 1},
-        RefusalCase{"TooLong", {"$IN", "--news-url", std::string(81, 'n'), "--base-url", "h:/",
-                                "--client-exe", "c", "-o", "$OUT"},
-                    "holds only 175", 1},
-        RefusalCase{"NoBlock", {"$NOBLOCK", "--base-url", "http://a/", "-o", "$OUT"},
-                    "holds no stored settings block", 1},
-        RefusalCase{"TwoBlocks", {"$TWO", "--base-url", "http://a/", "-o", "$OUT"},
-                    "holds 2 stored settings blocks", 1},
-        RefusalCase{"BadUtf8", {"$IN", "--news-url", "\xC0\xAF", "-o", "$OUT"},
-                    "not valid UTF-8", 1},
-        RefusalCase{"NoOutputChoice", {"$IN", "--base-url", "http://a/"},
-                    "exactly one of -o OUT and --in-place", 2},
-        RefusalCase{"BothOutputs", {"$IN", "--in-place", "-o", "$OUT"},
-                    "exactly one of -o OUT and --in-place", 2},
+        RefusalCase{"BaseWithoutSlash",
+                    {"$IN", "--base-url", "http://a/b", "-o", "$OUT"},
+                    "must end with \"/\"",
+                    1},
+        RefusalCase{"TooLong",
+                    {"$IN", "--news-url", std::string(81, 'n'), "--base-url", "h:/", "--client-exe",
+                     "c", "-o", "$OUT"},
+                    "holds only 175",
+                    1},
+        RefusalCase{"NoBlock",
+                    {"$NOBLOCK", "--base-url", "http://a/", "-o", "$OUT"},
+                    "holds no stored settings block",
+                    1},
+        RefusalCase{"TwoBlocks",
+                    {"$TWO", "--base-url", "http://a/", "-o", "$OUT"},
+                    "holds 2 stored settings blocks",
+                    1},
+        RefusalCase{
+            "BadUtf8", {"$IN", "--news-url", "\xC0\xAF", "-o", "$OUT"}, "not valid UTF-8", 1},
+        RefusalCase{"NoOutputChoice",
+                    {"$IN", "--base-url", "http://a/"},
+                    "exactly one of -o OUT and --in-place",
+                    2},
+        RefusalCase{"BothOutputs",
+                    {"$IN", "--in-place", "-o", "$OUT"},
+                    "exactly one of -o OUT and --in-place",
+                    2},
         RefusalCase{"ShowNoBlock", {"--show", "$NOBLOCK"}, "holds no stored settings block", 1}),
     [](const auto& info) { return info.param.name; });
 
@@ -188,7 +211,6 @@ struct DamagedCase {
     std::vector<std::uint8_t> plain;
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
-
 
 class DamagedBlock : public Kitmaker, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -207,12 +229,11 @@ TEST_P(DamagedBlock, MakesLoadingFailWithExitCodeOne) {
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedBlock,
-    ::testing::Values(DamagedCase{"FirstCountHuge", {0xFF, 0xFF}},
-                      DamagedCase{"ThirdCountRunsPast", {0, 0, 0, 0, 86, 0}},
-                      DamagedCase{"LoneSurrogate", {1, 0, 0x00, 0xDC}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedBlock,
+                         ::testing::Values(DamagedCase{"FirstCountHuge", {0xFF, 0xFF}},
+                                           DamagedCase{"ThirdCountRunsPast", {0, 0, 0, 0, 86, 0}},
+                                           DamagedCase{"LoneSurrogate", {1, 0, 0x00, 0xDC}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavrune

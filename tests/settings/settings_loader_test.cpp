@@ -18,7 +18,6 @@ struct PathCase {
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
-
 class TimestampFilePaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(TimestampFilePaths, FollowTheClientsFolder) {
@@ -39,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 struct TimestampCase {
@@ -48,7 +48,6 @@ struct TimestampCase {
     std::uint64_t expectedBits;
 };
 void PrintTo(const TimestampCase& c, std::ostream* os) { *os << c.name; }
-
 
 class DataFileContents : public ::testing::TestWithParam<TimestampCase> {};
 
@@ -61,13 +60,14 @@ TEST_P(DataFileContents, GiveTheTimestamp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFileContents,
-    ::testing::Values(
-        TimestampCase{"Empty", {}, 0},
-        TimestampCase{"Exact", {0, 0, 0, 0, 0, 0xE0, 0x6F, 0x40}, std::bit_cast<std::uint64_t>(255.0)},
-        TimestampCase{"ShortFillsLowOrderBytes", {0x11, 0x22, 0x33}, 0x332211},
-        TimestampCase{"LongerUsesFirstEight",
-                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-                      0x0807060504030201ull}),
+    ::testing::Values(TimestampCase{"Empty", {}, 0},
+                      TimestampCase{"Exact",
+                                    {0, 0, 0, 0, 0, 0xE0, 0x6F, 0x40},
+                                    std::bit_cast<std::uint64_t>(255.0)},
+                      TimestampCase{"ShortFillsLowOrderBytes", {0x11, 0x22, 0x33}, 0x332211},
+                      TimestampCase{"LongerUsesFirstEight",
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                    0x0807060504030201ull}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DataFile, MissingOrDanglingLinkOrFolderMeansNoUpdateYet) {

@@ -16,6 +16,7 @@ int main() {
     std::printf("ClientExe=%s\n", tavrune::Utf16ToUtf8(s.ClientExe).c_str());
     std::printf("ShortcutName=%s\n", tavrune::Utf16ToUtf8(s.ShortcutName).c_str());
     std::printf("NoShortcut=%d\n", s.NoShortcut ? 1 : 0);
-    std::printf("LastTimestampBits=%016" PRIx64 "\n", std::bit_cast<std::uint64_t>(s.LastTimestamp));
+    std::printf("LastTimestampBits=%016" PRIx64 "\n",
+                std::bit_cast<std::uint64_t>(s.LastTimestamp));
     return 0;
 }

@@ -1,10 +1,11 @@
+#include "tavrune/settings/stored_block.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "tavrune/settings/stamp.h"
-#include "tavrune/settings/stored_block.h"
 
 namespace tavrune {
 namespace {
@@ -52,7 +53,6 @@ struct ReadCase {
     std::u16string news;
 };
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ReadBlockStrings : public ::testing::TestWithParam<ReadCase> {};
 

@@ -19,7 +19,7 @@ std::string Describe(const std::filesystem::path& path, int error) {
 
 // Removes the temporary file unless the rename took it.
 class TempFile {
-public:
+  public:
     explicit TempFile(std::filesystem::path pattern) : path_(pattern.string()) {
         fd_ = ::mkstemp(path_.data());
         if (fd_ < 0) {
@@ -48,7 +48,7 @@ public:
     }
     void Keep() { kept_ = true; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     bool kept_ = false;

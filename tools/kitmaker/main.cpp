@@ -32,7 +32,7 @@ The three strings together must fit the 175-byte block: 6 bytes plus 2 bytes per
 )";
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -103,7 +103,8 @@ Options ParseArguments(int argc, char** argv) {
 std::size_t LocateBlock(std::span<const std::uint8_t> image, const std::string& name) {
     const auto offsets = tavrune::FindStoredBlocks(image);
     if (offsets.empty()) {
-        throw std::runtime_error(name + " holds no stored settings block (not a Tavrune launcher?)");
+        throw std::runtime_error(name +
+                                 " holds no stored settings block (not a Tavrune launcher?)");
     }
     if (offsets.size() > 1) {
         throw std::runtime_error(name + " holds " + std::to_string(offsets.size()) +

@@ -32,7 +32,7 @@ An id given twice is stored twice; the launcher uses the later one.
 )";
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
                 const std::string spec = value();
                 const auto eq = spec.find('=');
                 if (eq == std::string::npos) throw UsageError("--image expects ID=FILE");
-                images.push_back(LoadImage(ParseId(spec.substr(0, eq), "--image"), spec.substr(eq + 1)));
+                images.push_back(
+                    LoadImage(ParseId(spec.substr(0, eq), "--image"), spec.substr(eq + 1)));
             } else if (arg == "--manifest") {
                 AddManifest(value(), images);
             } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {

@@ -21,13 +21,14 @@ using namespace tavrune::skin;
 namespace {
 
 class SkinError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 QString RegisterFont(const QString& path) {
     const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const QStringList families =
+        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         throw SkinError("cannot load the font " + path.toStdString());
     }
@@ -84,11 +85,13 @@ int main(int argc, char** argv) {
             if (!options.contains(key) || outDir.isEmpty()) {
                 throw SkinError(std::string("usage: tavrune-skin OUTDIR --captions FILE "
                                             "--title-font FILE --ui-font FILE --label-font FILE "
-                                            "--arabic-font FILE (missing --") + key + ")");
+                                            "--arabic-font FILE (missing --") +
+                                key + ")");
             }
         }
         const Fonts fonts{RegisterFont(options["title-font"]), RegisterFont(options["ui-font"]),
-                          RegisterFont(options["label-font"]), RegisterFont(options["arabic-font"])};
+                          RegisterFont(options["label-font"]),
+                          RegisterFont(options["arabic-font"])};
         const QJsonObject captions = ReadCaptions(options["captions"]);
 
         QMap<QString, QImage> pictures;
@@ -105,11 +108,17 @@ int main(int argc, char** argv) {
             const QString suffix = Required(language, "suffix");
             const bool arabic = language.value("arabic").toBool();
             if (base < 0) throw SkinError("captions: a language lacks its \"base\"");
-            struct Button { BigButton kind; const char* key; const char* file; int ids[3]; };
+            struct Button {
+                BigButton kind;
+                const char* key;
+                const char* file;
+                int ids[3];
+            };
             // Pack ids per look (disabled, normal, hover), relative to the language's base.
-            const Button buttons[] = {{BigButton::FullCheck, "fullCheck", "fullcheck", {50, 51, 52}},
-                                      {BigButton::Start2, "start2", "start2", {53, 55, 57}},
-                                      {BigButton::Start, "start", "start", {54, 56, 58}}};
+            const Button buttons[] = {
+                {BigButton::FullCheck, "fullCheck", "fullcheck", {50, 51, 52}},
+                {BigButton::Start2, "start2", "start2", {53, 55, 57}},
+                {BigButton::Start, "start", "start", {54, 56, 58}}};
             const std::pair<Look, const char*> looks[] = {
                 {Look::Disabled, "disabled"}, {Look::Normal, "normal"}, {Look::Hover, "hover"}};
             std::vector<std::pair<int, QString>> ordered;
@@ -118,22 +127,27 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < 3; ++i) {
                     const QString name =
                         QStringLiteral("%1_%2_%3.png").arg(button.file, suffix, looks[i].second);
-                    pictures[name] = RenderBigButton(button.kind, looks[i].first, caption, arabic, fonts);
+                    pictures[name] =
+                        RenderBigButton(button.kind, looks[i].first, caption, arabic, fonts);
                     ordered.emplace_back(base + button.ids[i], name);
                 }
             }
             std::sort(ordered.begin(), ordered.end());
-            for (const auto& [id, name] : ordered) manifest += QStringLiteral("%1 %2\n").arg(id).arg(name);
+            for (const auto& [id, name] : ordered)
+                manifest += QStringLiteral("%1 %2\n").arg(id).arg(name);
         }
 
         const QJsonObject links = captions.value("links").toObject();
-        const std::pair<const char*, int> linkButtons[] = {
-            {"website", kWebsiteBtn.width()}, {"account", kAccountBtn.width()},
-            {"community", kDiscordBtn.width()}, {"shop", kShopBtn.width()}};
+        const std::pair<const char*, int> linkButtons[] = {{"website", kWebsiteBtn.width()},
+                                                           {"account", kAccountBtn.width()},
+                                                           {"community", kDiscordBtn.width()},
+                                                           {"shop", kShopBtn.width()}};
         for (const auto& [key, width] : linkButtons) {
             const QString caption = Required(links, key);
-            add(QStringLiteral("%1_normal.png").arg(key), RenderNavButton(width, caption, false, fonts), {});
-            add(QStringLiteral("%1_hover.png").arg(key), RenderNavButton(width, caption, true, fonts), {});
+            add(QStringLiteral("%1_normal.png").arg(key),
+                RenderNavButton(width, caption, false, fonts), {});
+            add(QStringLiteral("%1_hover.png").arg(key),
+                RenderNavButton(width, caption, true, fonts), {});
         }
         add("close_normal.png", RenderRoundButton(RoundIcon::Close, false), {});
         add("close_hover.png", RenderRoundButton(RoundIcon::Close, true), {});
@@ -152,8 +166,8 @@ int main(int argc, char** argv) {
             Save(it.value(), outDir + "/" + it.key());
         }
         QSaveFile manifestFile(outDir + "/pack.manifest");
-        if (!manifestFile.open(QIODevice::WriteOnly) ||
-            manifestFile.write(manifest.toUtf8()) < 0 || !manifestFile.commit()) {
+        if (!manifestFile.open(QIODevice::WriteOnly) || manifestFile.write(manifest.toUtf8()) < 0 ||
+            !manifestFile.commit()) {
             throw SkinError("cannot write the pack manifest");
         }
 

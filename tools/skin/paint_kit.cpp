@@ -27,7 +27,8 @@ void BoxPass(std::vector<int>& channels, int width, int height, int radius) {
                 for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, length - 1)];
                 for (int i = 0; i < length; ++i) {
                     channels[index(n, i) * 4 + c] = sum / window;
-                    sum += line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
+                    sum +=
+                        line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
                 }
             }
         }

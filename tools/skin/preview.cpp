@@ -75,8 +75,9 @@ QImage RenderContactSheet(const QMap<QString, QImage>& pictures, const Fonts& fo
         if (it.key() == "background.png") continue;
         const QImage& picture = it.value();
         p.setPen(QColor(0xe0, 0xd8, 0xc8));
-        p.drawText(QRect(20, y, 240, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("%1  %2x%3").arg(it.key()).arg(picture.width()).arg(picture.height()));
+        p.drawText(
+            QRect(20, y, 240, 16), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("%1  %2x%3").arg(it.key()).arg(picture.width()).arg(picture.height()));
         // Shown at twice its size so that edges can be judged; wide bars at their own size.
         const int scale = picture.width() > 220 ? 1 : 2;
         p.drawImage(QRect(260, y, picture.width() * scale, picture.height() * scale), picture);

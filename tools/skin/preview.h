@@ -12,7 +12,7 @@ namespace tavrune::skin {
 // One moment of the window: which pictures the controls show and what the labels say.
 struct PreviewScene {
     QString startPicture, start2Picture, fullCheckPicture;  // file names of the rendered set
-    QString hoveredLink;                                      // "" or a link picture's name
+    QString hoveredLink;                                    // "" or a link picture's name
     int totalPercent = 0;
     QString downloadStatus, speedStatus, status;
 };

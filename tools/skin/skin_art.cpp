@@ -111,8 +111,8 @@ void DrawCastle(QPainter& p, QPointF base, qreal scale) {
     };
     castle.addRect(QRectF(base.x() - 70 * scale, base.y() - 34 * scale, 160 * scale, 34 * scale));
     for (int i = 0; i < 16; ++i) {  // battlements along the wall
-        castle.addRect(QRectF(base.x() + (-70 + i * 10) * scale, base.y() - 39 * scale, 6 * scale,
-                              5 * scale));
+        castle.addRect(
+            QRectF(base.x() + (-70 + i * 10) * scale, base.y() - 39 * scale, 6 * scale, 5 * scale));
     }
     tower(-82, 22, 70, 30);
     tower(-16, 36, 96, 44);
@@ -125,8 +125,8 @@ void DrawCastle(QPainter& p, QPointF base, qreal scale) {
     }
 
     // Lit windows with a warm halo.
-    const QPointF windows[] = {{-74, 52}, {-2, 78}, {6, 78}, {2, 56}, {78, 46}, {39, 62}, {-40, 20},
-                               {-20, 20}, {50, 20}};
+    const QPointF windows[] = {{-74, 52}, {-2, 78},  {6, 78},   {2, 56}, {78, 46},
+                               {39, 62},  {-40, 20}, {-20, 20}, {50, 20}};
     for (const auto& w : windows) {
         const QPointF c(base.x() + w.x() * scale, base.y() - w.y() * scale);
         QRadialGradient halo(c, 7 * scale);
@@ -311,10 +311,14 @@ QImage RenderBackground(const Fonts& fonts) {
     DrawFancyText(p, QRectF(38, 44, 104, 32), "TAVRUNE", mark,
                   GoldGradient(QPointF(0, 48), QPointF(0, 72)), QColor(0x12, 0x0a, 0x02, 220), 1.2,
                   QColor(0xff, 0xa8, 0x30, 90), 8, size);
-    DrawWell(p, QRectF(kWebsiteBtn.left() - 4, kWebsiteBtn.top() - 3,
-                       kShopBtn.right() - kWebsiteBtn.left() + 9, kWebsiteBtn.height() + 6), 6);
-    DrawWell(p, QRectF(kMinBtn.left() - 5, kMinBtn.top() - 3, kCloseBtn.right() - kMinBtn.left() + 11,
-                       kMinBtn.height() + 6), 17);
+    DrawWell(p,
+             QRectF(kWebsiteBtn.left() - 4, kWebsiteBtn.top() - 3,
+                    kShopBtn.right() - kWebsiteBtn.left() + 9, kWebsiteBtn.height() + 6),
+             6);
+    DrawWell(p,
+             QRectF(kMinBtn.left() - 5, kMinBtn.top() - 3, kCloseBtn.right() - kMinBtn.left() + 11,
+                    kMinBtn.height() + 6),
+             17);
     DrawRule(p, 660, 950, 59.5, true);
     DrawDiamond(p, QPointF(700, 60.1), 2.5);
     DrawDiamond(p, QPointF(910, 60.1), 2.5);
@@ -330,14 +334,22 @@ QImage RenderBackground(const Fonts& fonts) {
         QLinearGradient g;
         QRectF band;
         switch (side) {
-            case 0: g = QLinearGradient(0, news.top(), 0, news.top() + edge);
-                    band = QRectF(news.left(), news.top(), news.width(), edge); break;
-            case 1: g = QLinearGradient(0, news.bottom(), 0, news.bottom() - edge);
-                    band = QRectF(news.left(), news.bottom() - edge, news.width(), edge); break;
-            case 2: g = QLinearGradient(news.left(), 0, news.left() + edge, 0);
-                    band = QRectF(news.left(), news.top(), edge, news.height()); break;
-            default: g = QLinearGradient(news.right(), 0, news.right() - edge, 0);
-                    band = QRectF(news.right() - edge, news.top(), edge, news.height()); break;
+            case 0:
+                g = QLinearGradient(0, news.top(), 0, news.top() + edge);
+                band = QRectF(news.left(), news.top(), news.width(), edge);
+                break;
+            case 1:
+                g = QLinearGradient(0, news.bottom(), 0, news.bottom() - edge);
+                band = QRectF(news.left(), news.bottom() - edge, news.width(), edge);
+                break;
+            case 2:
+                g = QLinearGradient(news.left(), 0, news.left() + edge, 0);
+                band = QRectF(news.left(), news.top(), edge, news.height());
+                break;
+            default:
+                g = QLinearGradient(news.right(), 0, news.right() - edge, 0);
+                band = QRectF(news.right() - edge, news.top(), edge, news.height());
+                break;
         }
         g.setColorAt(0, QColor(0, 0, 0, 150));
         g.setColorAt(1, QColor(0, 0, 0, 0));
@@ -348,13 +360,16 @@ QImage RenderBackground(const Fonts& fonts) {
     p.drawRect(news.adjusted(-1, -1, 1, 1));
     p.setPen(QPen(QColor(0x05, 0x04, 0x06), 1));
     p.drawRect(news.adjusted(-2.5, -2.5, 2.5, 2.5));
-    for (const QPointF corner : {news.topLeft(), news.topRight(), news.bottomLeft(), news.bottomRight()}) {
+    for (const QPointF corner :
+         {news.topLeft(), news.topRight(), news.bottomLeft(), news.bottomRight()}) {
         DrawDiamond(p, corner, 5.5);
     }
 
     // Footer: a rule, wells behind the big buttons, the parchment status plate.
-    DrawWell(p, QRectF(kFullCheckBtn.left() - 4, kStatusPlate.top() - 3,
-                       kStartBtn2.right() - kFullCheckBtn.left() + 9, kStatusPlate.height() + 6), 9);
+    DrawWell(p,
+             QRectF(kFullCheckBtn.left() - 4, kStatusPlate.top() - 3,
+                    kStartBtn2.right() - kFullCheckBtn.left() + 9, kStatusPlate.height() + 6),
+             9);
 
     const QRectF parchment = kStatusPlate;
     QPainterPath parchmentShape;
@@ -398,30 +413,41 @@ QImage RenderBigButton(BigButton kind, Look look, const QString& caption, bool a
     QColor top, middle, bottom, text, textShade;
     switch (kind) {
         case BigButton::Start:
-            top = QColor(0xf6, 0xc8, 0x62); middle = QColor(0xc8, 0x82, 0x26);
+            top = QColor(0xf6, 0xc8, 0x62);
+            middle = QColor(0xc8, 0x82, 0x26);
             bottom = QColor(0x7e, 0x46, 0x10);
-            text = QColor(0x2a, 0x14, 0x02); textShade = QColor(0xff, 0xe8, 0xb0, 170);
+            text = QColor(0x2a, 0x14, 0x02);
+            textShade = QColor(0xff, 0xe8, 0xb0, 170);
             break;
         case BigButton::Start2:
-            top = QColor(0xb4, 0x3c, 0x34); middle = QColor(0x80, 0x1e, 0x1c);
+            top = QColor(0xb4, 0x3c, 0x34);
+            middle = QColor(0x80, 0x1e, 0x1c);
             bottom = QColor(0x48, 0x0c, 0x0e);
-            text = QColor(0xfa, 0xe2, 0xa2); textShade = QColor(0x20, 0x04, 0x04, 220);
+            text = QColor(0xfa, 0xe2, 0xa2);
+            textShade = QColor(0x20, 0x04, 0x04, 220);
             break;
         case BigButton::FullCheck:
-            top = QColor(0x50, 0x4a, 0x58); middle = QColor(0x30, 0x2b, 0x36);
+            top = QColor(0x50, 0x4a, 0x58);
+            middle = QColor(0x30, 0x2b, 0x36);
             bottom = QColor(0x1c, 0x18, 0x20);
-            text = QColor(0xf0, 0xd4, 0x8a); textShade = QColor(0x08, 0x06, 0x0a, 230);
+            text = QColor(0xf0, 0xd4, 0x8a);
+            textShade = QColor(0x08, 0x06, 0x0a, 230);
             break;
     }
     if (look == Look::Hover) {
-        top = top.lighter(118); middle = middle.lighter(122); bottom = bottom.lighter(125);
+        top = top.lighter(118);
+        middle = middle.lighter(122);
+        bottom = bottom.lighter(125);
     } else if (look == Look::Disabled) {
         auto grey = [](QColor c, int lift) {
             const int v = qGray(c.rgb()) * 35 / 100 + lift;
             return QColor(v, v - 2, v + 2);
         };
-        top = grey(top, 40); middle = grey(middle, 30); bottom = grey(bottom, 24);
-        text = QColor(0xb0, 0xaa, 0xb2); textShade = QColor(0x12, 0x10, 0x14, 230);
+        top = grey(top, 40);
+        middle = grey(middle, 30);
+        bottom = grey(bottom, 24);
+        text = QColor(0xb0, 0xaa, 0xb2);
+        textShade = QColor(0x12, 0x10, 0x14, 230);
     }
 
     if (look == Look::Hover) {  // a warm glow spilling past the frame
@@ -472,14 +498,16 @@ QImage RenderBigButton(BigButton kind, Look look, const QString& caption, bool a
 
     // Caption: Latin in spaced display capitals, Arabic in a bold sans.
     const qreal room = body.width() - 24;
-    QFont font = arabic ? Font(fonts.arabic, 17, QFont::Bold)
-                        : Font(fonts.title, 16, QFont::Bold, kind == BigButton::FullCheck ? 1.2 : 2.2);
+    QFont font = arabic
+                     ? Font(fonts.arabic, 17, QFont::Bold)
+                     : Font(fonts.title, 16, QFont::Bold, kind == BigButton::FullCheck ? 1.2 : 2.2);
     font = FittedFont(font, caption, room);
     const QRectF textBox = body.adjusted(0, arabic ? -1 : 0, 0, 0);
     DrawFancyText(p, textBox.translated(0, 1), caption, font, textShade, Qt::transparent, 0,
                   Qt::transparent, 0, size);
     QColor glowColour = look == Look::Hover && kind != BigButton::Start
-                            ? QColor(0xff, 0xc0, 0x50, 120) : QColor(Qt::transparent);
+                            ? QColor(0xff, 0xc0, 0x50, 120)
+                            : QColor(Qt::transparent);
     DrawFancyText(p, textBox, caption, font, text, Qt::transparent, 0, glowColour, 4, size);
     p.end();
     return Finished(canvas);
@@ -566,8 +594,8 @@ QImage RenderNavButton(int width, const QString& caption, bool hover, const Font
     }
     QFont font = FittedFont(Font(fonts.ui, 12, QFont::DemiBold, 1.6), caption, width - 14);
     const QColor ink = hover ? QColor(0xff, 0xee, 0xc4) : QColor(0xd6, 0xb8, 0x78);
-    DrawFancyText(p, body.translated(0, 1), caption, font, QColor(0, 0, 0, 200), Qt::transparent,
-                  0, Qt::transparent, 0, size);
+    DrawFancyText(p, body.translated(0, 1), caption, font, QColor(0, 0, 0, 200), Qt::transparent, 0,
+                  Qt::transparent, 0, size);
     DrawFancyText(p, body, caption, font, ink, Qt::transparent, 0,
                   hover ? QColor(0xff, 0xb8, 0x40, 140) : QColor(Qt::transparent), 3, size);
     p.end();
@@ -653,7 +681,8 @@ QImage RenderFileProgressPeak() {
 
 QImage RenderTotalProgressBackground() {
     QImage image(kTotalProgress.size(), QImage::Format_RGB888);
-    const QColor rows[] = {QColor(0x5a, 0x44, 0x28), QColor(0x3c, 0x2c, 0x18), QColor(0x6e, 0x58, 0x38)};
+    const QColor rows[] = {QColor(0x5a, 0x44, 0x28), QColor(0x3c, 0x2c, 0x18),
+                           QColor(0x6e, 0x58, 0x38)};
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, rows[y]);
     }
@@ -709,8 +738,9 @@ QImage RenderAppIcon(const Fonts& fonts) {
     p.setPen(QPen(QColor(0x10, 0x08, 0x02, 200), 2));
     p.drawPath(shield);
     QFont font = Font(fonts.title, 150, QFont::Bold);
-    DrawFancyText(p, QRectF(0, 40, kSize, 150), "T", font, GoldGradient(QPointF(0, 60), QPointF(0, 190)),
-                  QColor(0x20, 0x10, 0x02, 230), 3, QColor(0xff, 0xb0, 0x40, 160), 14, canvas.size());
+    DrawFancyText(p, QRectF(0, 40, kSize, 150), "T", font,
+                  GoldGradient(QPointF(0, 60), QPointF(0, 190)), QColor(0x20, 0x10, 0x02, 230), 3,
+                  QColor(0xff, 0xb0, 0x40, 160), 14, canvas.size());
     p.end();
     return Finished(canvas);
 }

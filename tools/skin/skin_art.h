@@ -8,10 +8,10 @@ namespace tavrune::skin {
 
 // Font families registered from files before painting.
 struct Fonts {
-    QString title;    // display serif for the logo and the big buttons' Latin captions
-    QString ui;       // sans for the top-row captions
-    QString label;    // the labels' face, "Inter Medium"
-    QString arabic;   // a face with Arabic glyphs
+    QString title;   // display serif for the logo and the big buttons' Latin captions
+    QString ui;      // sans for the top-row captions
+    QString label;   // the labels' face, "Inter Medium"
+    QString arabic;  // a face with Arabic glyphs
 };
 
 enum class Look { Disabled, Normal, Hover };

@@ -29,7 +29,7 @@ using Sha1Digest = std::array<std::uint8_t, kPackTrailerSize>;
 
 // A pack that cannot be built or read; the text says why.
 class PackError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

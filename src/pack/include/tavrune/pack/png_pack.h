@@ -21,7 +21,7 @@ QString RcDataResourcePath(const QString& name);
 inline constexpr int kImagePackResourceId = 1;
 
 class TPngPack {
-public:
+  public:
     // An empty pack; with a name, loads that resource at once.
     TPngPack() = default;
     explicit TPngPack(const QString& resourceName);
@@ -42,7 +42,7 @@ public:
     const std::vector<TEntry>& Entries() const { return entries_; }
     std::size_t PayloadSize() const { return stream_.size(); }
 
-private:
+  private:
     std::vector<std::uint8_t> stream_;  // the deciphered payload
     std::vector<TEntry> entries_;
 };

@@ -45,7 +45,7 @@ std::filesystem::path LauncherFolder();
 // last backslash) + "data.dat"; backslashes become path separators. The same rule as the
 // update engine's writer, so the launcher reads back the file the engine wrote.
 std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
-                                   std::u16string_view clientExe);
+                                        std::u16string_view clientExe);
 
 // The timestamp held by data.dat: 0.0 when no file exists (links followed; a folder is no
 // file); the first up to 8 bytes as a little-endian double otherwise (a short file fills the

@@ -30,7 +30,7 @@ using SettingsBlock = std::array<std::uint8_t, kSettingsBlockSize>;
 
 // A block that cannot be read or written: runs past its end, invalid text, too long strings.
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -46,12 +46,12 @@ SettingsBlock ApplyKey(const KeyBlock& key, const SettingsBlock& block);
 
 // A read position inside a deciphered block that never moves past the block's end.
 class BlockCursor {
-public:
+  public:
     explicit BlockCursor(std::span<const std::uint8_t> block) : block_(block) {}
     std::size_t Position() const { return position_; }
     std::size_t Remaining() const { return block_.size() - position_; }
 
-private:
+  private:
     friend std::u16string ReadBlockString(BlockCursor& cursor);
     std::span<const std::uint8_t> block_;
     std::size_t position_ = 0;
