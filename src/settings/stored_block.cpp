@@ -1,6 +1,5 @@
 #include "tavrune/settings/stored_block.h"
 
-#include <fstream>
 #include <random>
 
 namespace tavrune {

@@ -1,6 +1,6 @@
 // tavrune-kitmaker: writes the news address, base address and client path into the stored
 // settings block of a built launcher (window or headless), or shows what one holds.
-#include <cstring>
+#include <stdexcept>
 #include <iostream>
 #include <optional>
 #include <string>
