@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "stored_storage.h"
+#include "tavrune/downloader_thread.h"  // DataFilePath: where the engine writes data.dat
 
 namespace tavrune {
 
@@ -68,20 +69,6 @@ std::filesystem::path LauncherFolder() {
     return exe.parent_path();
 }
 
-std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
-                                        std::u16string_view clientExe) {
-    const auto cut = clientExe.rfind(u'\\');
-    std::string folder = cut == std::u16string_view::npos
-                             ? std::string()
-                             : Utf16ToUtf8(clientExe.substr(0, cut + 1));
-    for (char& c : folder) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return launcherFolder / std::filesystem::path(folder + "data.dat");
-}
-
 double ReadLastTimestamp(const std::filesystem::path& dataFile) {
     struct stat info {};
     if (::stat(dataFile.c_str(), &info) != 0) {
@@ -125,7 +112,7 @@ double ReadLastTimestamp(const std::filesystem::path& dataFile) {
 
 void LoadSettingsOrThrow() {
     AppSettings = Settings(0.0);
-    const auto dataFile = TimestampFilePath(LauncherFolder(), AppSettings.ClientExe);
+    const auto dataFile = DataFilePath(LauncherFolder(), AppSettings.ClientExe);
     AppSettings.LastTimestamp = ReadLastTimestamp(dataFile);
 }
 

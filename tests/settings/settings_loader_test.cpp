@@ -5,6 +5,7 @@
 #include <bit>
 #include <fstream>
 
+#include "tavrune/downloader_thread.h"
 #include "tavrune/settings/settings.h"
 #include "temp_folder.h"
 
@@ -21,7 +22,7 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class TimestampFilePaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(TimestampFilePaths, FollowTheClientsFolder) {
-    EXPECT_EQ(TimestampFilePath("/opt/launcher", GetParam().clientExe),
+    EXPECT_EQ(DataFilePath("/opt/launcher", GetParam().clientExe),
               std::filesystem::path("/opt/launcher") / GetParam().expected);
 }
 

@@ -41,12 +41,6 @@ StoredStrings ReadOwnStoredStrings();
 // Folder of the running executable (/proc/self/exe), with no trailing separator.
 std::filesystem::path LauncherFolder();
 
-// Where data.dat lies: launcherFolder + the folder part of clientExe (up to and including its
-// last backslash) + "data.dat"; backslashes become path separators. The same rule as the
-// update engine's writer, so the launcher reads back the file the engine wrote.
-std::filesystem::path TimestampFilePath(const std::filesystem::path& launcherFolder,
-                                        std::u16string_view clientExe);
-
 // The timestamp held by data.dat: 0.0 when no file exists (links followed; a folder is no
 // file); the first up to 8 bytes as a little-endian double otherwise (a short file fills the
 // low-order bytes). Throws SettingsError when the file exists but cannot be opened or read.
