@@ -13,6 +13,7 @@
 #include "options.h"
 #include "outputs.h"
 #include "tavrune/downloader_thread.h"
+#include "tavrune/settings/settings.h"
 #include "tavrune/string_table.h"
 #include "tavrune/text_convert.h"
 #include "ui_dispatcher.h"
@@ -54,17 +55,7 @@ bool EnterInstallation(const std::string& dir, std::string& error) {
     return true;
 }
 
-// data.dat: the timestamp of the last applied update (8 bytes, little-endian double).
-double ReadLastTimestamp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char bytes[8] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-    return TimestampToDouble(bits);
-}
-
-int Run(const Options& options) {
+int Run(const Options& options, const StoredStrings& stored) {
     UiDispatcher dispatcher;
     std::unique_ptr<HeadlessOutput> output;
     if (options.json) {
@@ -75,14 +66,20 @@ int Run(const Options& options) {
     HeadlessSink sink(dispatcher, LanguageBlock(BuiltInStringTable(), options.language), *output);
 
     DownloadSettings settings;
-    settings.BaseUrl = FromUtf8(options.baseUrl.value_or(""));
-    settings.ClientExe = FromUtf8(options.clientExe);
+    settings.BaseUrl = options.baseUrl ? FromUtf8(*options.baseUrl) : stored.BaseUrl;
+    settings.ClientExe = options.clientExe ? FromUtf8(*options.clientExe) : stored.ClientExe;
     settings.FullCheck = options.fullCheck;
     settings.Sink = &sink;
     settings.SkipPeerVerify = options.insecurePeer;
     settings.SkipHostVerify = options.insecureHost;
     settings.LauncherDir = ".";
-    double lastTimestamp = ReadLastTimestamp(DataFilePath(settings.LauncherDir, settings.ClientExe));
+    double lastTimestamp = 0.0;
+    try {
+        lastTimestamp = ReadLastTimestamp(DataFilePath(settings.LauncherDir, settings.ClientExe));
+    } catch (const SettingsError& error) {
+        std::fprintf(stderr, "tavrune-update: %s\n", error.what());
+        return kExitSettings;
+    }
 
     TDownloaderThread thread(true, settings, lastTimestamp);
     thread.SetOnTerminate([&dispatcher] { dispatcher.Quit(); });
@@ -99,6 +96,7 @@ int Run(const Options& options) {
 }  // namespace tavrune::cli
 
 int main(int argc, char** argv) {
+    using namespace tavrune;
     using namespace tavrune::cli;
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string()
                                           : "tavrune-update";
@@ -117,14 +115,17 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", program.c_str(), TAVRUNE_VERSION);
         return 0;
     }
-    if (!options->baseUrl) {
-        std::fprintf(stderr, "%s: --base-url is required\nTry '%s --help'.\n", program.c_str(),
-                     program.c_str());
-        return kExitUsage;
+    // The addresses stamped into this executable are the defaults of the command line.
+    StoredStrings stored;
+    try {
+        stored = ReadOwnStoredStrings();
+    } catch (const SettingsError& error) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+        return kExitSettings;
     }
     if (!EnterInstallation(options->dir, error)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return kExitUsage;
     }
-    return Run(*options);
+    return Run(*options, stored);
 }

@@ -71,8 +71,9 @@ Brings a Tavrune installation up to date from its update server, without a windo
 
 Options:
   --base-url URL       the update server's base address; must end with "/"
+                       (default: the address stamped into this program)
   --client-exe PATH    the game client, relative to the installation folder
-                       (default: varo_system_en\tr.exe); data.dat lies in its folder
+                       (default: the stamped path); data.dat lies in its folder
   --dir DIR            the installation folder (default: the current folder; created
                        when missing)
   --full-check         verify every present file by its digest, not by its timestamp
@@ -85,7 +86,8 @@ Options:
 
 Exit codes:
   0  every file is up to date or was fetched
-  1  the base address does not end with "/"
+  1  the base address does not end with "/", or the stored settings or data.dat
+     cannot be read
   2  bad command line, or the installation folder cannot be used
   3  the manifest could not be fetched
   4  the manifest was rejected (not valid XML, or a <timestamp> element)

@@ -11,6 +11,7 @@ namespace tavrune::cli {
 enum ExitCode : int {
     kExitUpToDate = 0,         // every file up to date or fetched
     kExitBadAddress = 1,       // the base address does not end with "/"
+    kExitSettings = 1,         // the stored settings or data.dat cannot be read
     kExitUsage = 2,            // bad command line, or the installation folder is unusable
     kExitTransferFailed = 3,   // the manifest could not be fetched
     kExitManifestRejected = 4, // the manifest is not valid XML or holds a <timestamp> element
@@ -22,8 +23,8 @@ enum ExitCode : int {
 };
 
 struct Options {
-    std::optional<std::string> baseUrl;
-    std::string clientExe = "varo_system_en\\tr.exe";
+    std::optional<std::string> baseUrl;    // default: the stored settings
+    std::optional<std::string> clientExe;  // default: the stored settings
     std::string dir = ".";
     bool fullCheck = false;
     int language = 0;

@@ -175,13 +175,33 @@ TEST(HeadlessFrontEndCommandLine, HelpVersionAndMistakes) {
         {{"--language", "7"}, "--language takes 0 (English) or 100 (Arabic)"},
         {{"--base-url"}, "option --base-url needs a value"},
         {{"--json=yes"}, "option --json takes no value"},
-        {{"--dir", "/tmp"}, "--base-url is required"},
     };
     for (const Case& c : cases) {
         const ProcessResult result = Update(c.args);
         EXPECT_EQ(result.exitCode, 2) << c.error;
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
     }
+}
+
+TEST(HeadlessFrontEndSettings, StampedAddressesAreTheDefaults) {
+    LoopbackServer server;
+    server.Routes().Get("/stamped/files.xml", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<files/>", "text/xml");
+    });
+    server.Start();
+    TempDir dir;
+    const std::string stamped = (dir.Path() / "tavrune-update").string();
+    const ProcessResult stamp =
+        RunProcess({TAVRUNE_KITMAKER_EXE, TAVRUNE_UPDATE_EXE, "--base-url",
+                    server.BaseUrl() + "stamped/", "--client-exe", "client\\game.exe", "-o", stamped});
+    ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
+
+    const ProcessResult result = RunProcess({stamped, "--dir", (dir.Path() / "game").string(), "--json"});
+    const auto events = Events(result);
+    ASSERT_FALSE(events.empty()) << result.err;
+    EXPECT_EQ(OfKind(events, "message").size(), 0u) << result.err;  // the manifest was fetched
+    EXPECT_EQ(OfKind(events, "display").front()["status"], "Downloading updates list");
+    EXPECT_EQ(events.back()["event"], "exit");
 }
 
 }  // namespace
