@@ -1,11 +1,15 @@
 // The launcher executable itself, stamped with the address of a loopback update server and
 // started as a real process on the X display.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 
 #include "loopback_server.h"
@@ -78,8 +82,17 @@ TEST_F(LauncherProcess, StartsCentredAndItsCloseButtonEndsItWithCodeZero) {
 }
 
 TEST_F(LauncherProcess, UnreadableSettingsEndItWithCodeOneBeforeAnyWindow) {
-    // data.dat that cannot be read: a folder in its place.
-    std::filesystem::create_directories(folder.Path() / "varo_system_en" / "data.dat");
+    // data.dat that cannot be opened: a socket in its place.
+    std::filesystem::create_directories(folder.Path() / "varo_system_en");
+    const std::string socketPath = (folder.Path() / "varo_system_en" / "data.dat").string();
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(socket);
     QProcess process;
     process.start(launcher, {});
     ASSERT_TRUE(process.waitForStarted(5000));

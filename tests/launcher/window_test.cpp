@@ -163,7 +163,13 @@ TEST_F(RealWindow, UpdateRunShowsItsProgressAndEndsReady) {
     EXPECT_GE(speeds.size(), 3u);  // the speed text follows the transfer
     EXPECT_GE(totals.size(), 4u);  // the total bar moves
     EXPECT_GE(files.size(), 4u);
+#if TAVRUNE_ENGINE_CHECKS_FILES
+    EXPECT_TRUE(statuses.contains("Checking files, please wait..."));
     EXPECT_EQ(form.lblStatus->text(), "All files are up to date, You may start the game");
+#else
+    // An engine without the file phases ends its run after the manifest, status cleared.
+    EXPECT_EQ(form.lblStatus->text(), "");
+#endif
     EXPECT_EQ(form.total_progress->Position(), form.total_progress->Max());
     EXPECT_EQ(form.file_progress->Position(), form.file_progress->Max());
     EXPECT_TRUE(form.downloadStatus->isHidden());
