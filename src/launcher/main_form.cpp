@@ -380,6 +380,19 @@ void TMainForm::moveEvent(QMoveEvent* event) {
     if (target == MainFormFG) MainFormFG->raise();
 }
 
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The foreground minimises and comes back with MainForm, also where no window manager
+    // does that for transient windows.
+    if (event->type() != QEvent::WindowStateChange || !IsMainForm() || !MainFormFG) return;
+    if (isMinimized()) {
+        MainFormFG->hide();
+    } else if (MainFormFG->isHidden()) {
+        MainFormFG->show();
+        MainFormFG->raise();
+    }
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (IsMainForm()) QCoreApplication::quit();

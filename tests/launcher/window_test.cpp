@@ -147,7 +147,15 @@ TEST_F(RealWindow, UpdateRunShowsItsProgressAndEndsReady) {
     TMainForm& form = windows.Foreground();
     std::set<QString> statuses, sizes, speeds;
     std::set<std::int64_t> totals, files;
+    bool shot = false;
     ASSERT_TRUE(ServeUntil([&] {
+        if (!shot && form.downloadStatus->text() == "0.3 MB of 0.6 MB") {
+            // For review: the window in the middle of a transfer.
+            shot = true;
+            std::filesystem::create_directories(TAVRUNE_ARTIFACTS);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                TAVRUNE_ARTIFACTS "/launcher_downloading.png");
+        }
         statuses.insert(form.lblStatus->text());
         if (form.downloadStatus->isVisible()) sizes.insert(form.downloadStatus->text());
         if (form.speedStatus->isVisible()) speeds.insert(form.speedStatus->text());
@@ -269,6 +277,20 @@ TEST_F(RealWindow, PressOnAnImageButtonClicksIt) {
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(fg.pos(), kCentred);  // a button never drags
     EXPECT_EQ(windows.Background().pos(), kCentred);
+}
+
+TEST_F(RealWindow, MinimiseButtonTakesBothLayersAwayAndBack) {
+    LauncherWindows windows(server.BaseUrl());
+    TMainForm& fg = windows.Foreground();
+    const QPoint at = kCentred + fg.MinBtn->geometry().center();
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2",
+             "click", "1", "sleep", "0.2"});
+    ASSERT_TRUE(ServeUntil([&] { return windows.Background().isMinimized(); }, 3s));
+    EXPECT_TRUE(fg.isHidden());
+    windows.Background().showNormal();
+    ServeUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(fg.isVisible());
+    EXPECT_EQ(fg.pos(), windows.Background().pos());
 }
 
 TEST_F(RealWindow, CompositedBackgroundBlendsItsAlphaWithTheDesktop) {
