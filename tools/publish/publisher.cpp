@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@
 namespace tavrune {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kManifestName = "files.xml";
 // Streams and the new manifest are written here first, then renamed into place; being inside
@@ -55,6 +58,19 @@ std::string RealPathOf(const std::string& path) {
         FailErrno("cannot resolve " + path);
     }
     return real.get();
+}
+
+// The real path a folder has or will have once created (its parent must exist).
+std::string RealPathOfFutureFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return RealPathOf(path);
+    }
+    fs::path absolute = fs::absolute(fs::path(path)).lexically_normal();
+    if (!absolute.has_filename()) {
+        absolute = absolute.parent_path();
+    }
+    return RealPathOf(absolute.parent_path().string()) + "/" + absolute.filename().string();
 }
 
 bool IsInside(const std::string& inner, const std::string& outer) {
@@ -394,17 +410,61 @@ PublishSummary Publish(const PublishOptions& options,
     if (!game_fd.valid()) {
         FailErrno("cannot open the game folder " + options.game_dir);
     }
+    const std::string real_game = RealPathOf(options.game_dir);
+    const std::string real_root = RealPathOfFutureFolder(options.server_root);
+    if (IsInside(real_root, real_game) || IsInside(real_game, real_root)) {
+        Fail("the game folder and the server root must not lie inside one another");
+    }
+    // What to publish; every refused name is collected before anything is written.
+    GameScan scan = ScanGameFolder(game_fd.get(), real_game, options.rules);
+    std::vector<std::string> problems = std::move(scan.problems);
+    FindCaseClashes(scan.files, problems);
+    std::optional<std::string> self_rel;
+    if (options.self_path) {
+        auto components = SplitRelativePath(*options.self_path);
+        if (!components) {
+            problems.push_back(PrintableName(*options.self_path) +
+                               ": --self needs a path inside the game folder");
+        } else {
+            self_rel = JoinWithSlash(*components);
+            bool found = std::any_of(scan.files.begin(), scan.files.end(),
+                                     [&](const GameFile& f) { return f.path == *self_rel; });
+            if (!found) {
+                problems.push_back(PrintableName(*self_rel) +
+                                   ": --self names no published file of the game folder");
+            } else if (self_rel->find_first_of("%\"") != std::string::npos) {
+                // The launcher refuses to update itself under such a name.
+                problems.push_back(PrintableName(*self_rel) +
+                                   ": the launcher's file name must not hold \"%\"");
+            }
+        }
+    }
+
+    std::vector<WorkItem> items;
+    items.reserve(scan.files.size());
+    for (auto& file : scan.files) {
+        WorkItem item;
+        item.is_self = self_rel && file.path == *self_rel;
+        item.critical = !item.is_self && options.rules.IsCritical(file.path);
+        item.once = !item.is_self && options.rules.IsOnce(file.path);
+        item.stream_path = file.path + ".bz2";
+        item.file = std::move(file);
+        items.push_back(std::move(item));
+    }
+    FindLayoutProblems(items, problems);
+    if (!problems.empty()) {
+        throw PublishError(PublishError::Kind::kRefusedNames,
+                           "the game folder holds names that cannot be published; nothing "
+                           "was published",
+                           std::move(problems));
+    }
+
     if (::mkdir(options.server_root.c_str(), 0755) != 0 && errno != EEXIST) {
         FailErrno("cannot create the server root " + options.server_root);
     }
     UniqueFd root_fd(::open(options.server_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root_fd.valid()) {
         FailErrno("cannot open the server root " + options.server_root);
-    }
-    const std::string real_game = RealPathOf(options.game_dir);
-    const std::string real_root = RealPathOf(options.server_root);
-    if (IsInside(real_root, real_game) || IsInside(real_game, real_root)) {
-        Fail("the game folder and the server root must not lie inside one another");
     }
     if (::flock(root_fd.get(), LOCK_EX | LOCK_NB) != 0) {
         Fail("another publication into " + options.server_root + " is running");
@@ -439,52 +499,11 @@ PublishSummary Publish(const PublishOptions& options,
         }
     }
 
-    // What to publish; every refused name is collected before anything is written.
-    GameScan scan = ScanGameFolder(game_fd.get(), real_game, options.rules);
-    std::vector<std::string> problems = std::move(scan.problems);
-    FindCaseClashes(scan.files, problems);
-    std::optional<std::string> self_rel;
-    if (options.self_path) {
-        auto components = SplitRelativePath(*options.self_path);
-        if (!components) {
-            problems.push_back(PrintableName(*options.self_path) +
-                               ": --self needs a path inside the game folder");
-        } else {
-            self_rel = JoinWithSlash(*components);
-            bool found = std::any_of(scan.files.begin(), scan.files.end(),
-                                     [&](const GameFile& f) { return f.path == *self_rel; });
-            if (!found) {
-                problems.push_back(PrintableName(*self_rel) +
-                                   ": --self names no published file of the game folder");
-            } else if (self_rel->find_first_of("%\"") != std::string::npos) {
-                // The launcher refuses to update itself under such a name.
-                problems.push_back(PrintableName(*self_rel) +
-                                   ": the launcher's file name must not hold \"%\"");
-            }
-        }
-    }
-
-    std::vector<WorkItem> items;
-    items.reserve(scan.files.size());
-    for (auto& file : scan.files) {
-        WorkItem item;
-        item.is_self = self_rel && file.path == *self_rel;
-        item.critical = !item.is_self && options.rules.IsCritical(file.path);
-        item.once = !item.is_self && options.rules.IsOnce(file.path);
-        item.stream_path = file.path + ".bz2";
-        if (auto it = previous_streams.find(ToBackslashes(file.path));
+    for (auto& item : items) {
+        if (auto it = previous_streams.find(ToBackslashes(item.file.path));
             it != previous_streams.end()) {
             item.previous = &it->second;
         }
-        item.file = std::move(file);
-        items.push_back(std::move(item));
-    }
-    FindLayoutProblems(items, problems);
-    if (!problems.empty()) {
-        throw PublishError(PublishError::Kind::kRefusedNames,
-                           "the game folder holds names that cannot be published; nothing "
-                           "was published",
-                           std::move(problems));
     }
 
     // Digest every file; compress the new and changed ones into the staging folder.

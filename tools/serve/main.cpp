@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -137,15 +139,22 @@ int main(int argc, char** argv) {
         server.Bind();
         std::printf("listening on %s\n", server.Url().c_str());
         std::fflush(stdout);
-        bool ran = true;
+        std::atomic<bool> ran{true};
+        std::atomic<bool> finished{false};
         std::thread serving([&] {
             ran = server.Run();
+            finished = true;
             // Wake the waiting main thread when serving ended on its own.
             ::kill(::getpid(), SIGTERM);
         });
         int signal_number = 0;
         sigwait(&stop_signals, &signal_number);
-        server.Stop();
+        // A stop that comes before the accept loop has started is lost: repeat it until
+        // the loop has ended.
+        while (!finished) {
+            server.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         serving.join();
         if (!ran) {
             std::cerr << "tavrune-serve: the server stopped unexpectedly\n";
