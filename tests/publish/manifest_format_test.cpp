@@ -48,12 +48,12 @@ TEST(ManifestFormat, RefusesWhatItCannotTrust) {
 
 TEST(ManifestFormat, TimestampsAreTheBitsOfADouble) {
     EXPECT_EQ(FormatTimestamp(TimestampBits(1.0)), "3ff0000000000000");
-    EXPECT_EQ(TimestampSeconds(*ParseTimestamp("41DAC873AF8C78FD")),
+    EXPECT_EQ(TimestampSeconds(*ParseTimestampHex("41DAC873AF8C78FD")),
               TimestampSeconds(0x41dac873af8c78fdull));
-    EXPECT_EQ(ParseTimestamp("0000000000000000001"), 1u);
-    EXPECT_FALSE(ParseTimestamp(""));
-    EXPECT_FALSE(ParseTimestamp("12345678901234567"));
-    EXPECT_FALSE(ParseTimestamp("12 4"));
+    EXPECT_EQ(ParseTimestampHex("0000000000000000001"), 1u);
+    EXPECT_FALSE(ParseTimestampHex(""));
+    EXPECT_FALSE(ParseTimestampHex("12345678901234567"));
+    EXPECT_FALSE(ParseTimestampHex("12 4"));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ Manifest ReadManifest(std::string_view xml) {
         entry.size = node.attribute("size").as_llong(0);
         entry.hash = ReadHash(node);
         if (pugi::xml_attribute ts = node.attribute("timestamp")) {
-            entry.timestamp = ParseTimestamp(ts.value());
+            entry.timestamp = ParseTimestampHex(ts.value());
             if (!entry.timestamp) {
                 throw ManifestReadError("invalid timestamp \"" + std::string(ts.value()) +
                                         "\" for \"" + entry.path + "\"");
@@ -127,7 +127,7 @@ std::string FormatTimestamp(std::uint64_t bits) {
     return text;
 }
 
-std::optional<std::uint64_t> ParseTimestamp(std::string_view hex) {
+std::optional<std::uint64_t> ParseTimestampHex(std::string_view hex) {
     std::size_t first = hex.find_first_not_of('0');
     if (hex.empty() || (first != std::string_view::npos && hex.size() - first > 16)) {
         return std::nullopt;

@@ -49,6 +49,6 @@ Manifest ReadManifest(std::string_view xml);
 std::uint64_t TimestampBits(double seconds);
 double TimestampSeconds(std::uint64_t bits);
 std::string FormatTimestamp(std::uint64_t bits);
-std::optional<std::uint64_t> ParseTimestamp(std::string_view hex);
+std::optional<std::uint64_t> ParseTimestampHex(std::string_view hex);
 
 }  // namespace tavrune

@@ -22,7 +22,7 @@
 
 #include "game_scan.h"
 #include "manifest_format.h"
-#include "md5_digest.h"
+#include "content_digest.h"
 #include "relative_path.h"
 #include "unique_fd.h"
 
@@ -191,7 +191,7 @@ std::string DigestFileAt(int game_fd, const std::string& rel, Counters& counters
     if (!fd.valid()) {
         FailErrno("cannot open " + PrintableName(rel));
     }
-    Md5Digest digest;
+    ContentDigest digest;
     std::unique_ptr<char[]> buffer(new char[kIoBlock]);
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer.get(), kIoBlock);
@@ -241,7 +241,7 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
     }
     CompressStream stream(level);
     bz_stream* strm = stream.get();
-    Md5Digest digest;
+    ContentDigest digest;
     std::unique_ptr<char[]> in_buf(new char[kIoBlock]);
     std::unique_ptr<char[]> out_buf(new char[kIoBlock]);
     std::int64_t written = 0;

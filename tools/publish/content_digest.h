@@ -9,9 +9,9 @@
 namespace tavrune {
 
 // Incremental MD5 (OpenSSL EVP); Hex() finishes it.
-class Md5Digest {
+class ContentDigest {
 public:
-    Md5Digest();
+    ContentDigest();
     void Update(const void* data, std::size_t size);
     // Finishes the digest: 32 lower-case hexadecimal digits.
     std::string Hex();

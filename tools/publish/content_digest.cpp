@@ -1,22 +1,22 @@
-#include "md5_digest.h"
+#include "content_digest.h"
 
 #include <stdexcept>
 
 namespace tavrune {
 
-Md5Digest::Md5Digest() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+ContentDigest::ContentDigest() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
     if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1) {
         throw std::runtime_error("MD5 digest could not start (OpenSSL)");
     }
 }
 
-void Md5Digest::Update(const void* data, std::size_t size) {
+void ContentDigest::Update(const void* data, std::size_t size) {
     if (EVP_DigestUpdate(ctx_.get(), data, size) != 1) {
         throw std::runtime_error("MD5 digest failed (OpenSSL)");
     }
 }
 
-std::string Md5Digest::Hex() {
+std::string ContentDigest::Hex() {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1) {
@@ -32,7 +32,7 @@ std::string Md5Digest::Hex() {
 }
 
 std::string Md5Hex(std::string_view data) {
-    Md5Digest digest;
+    ContentDigest digest;
     digest.Update(data.data(), data.size());
     return digest.Hex();
 }
