@@ -43,3 +43,13 @@ function(tavrune_embed_file target input symbol)
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
 endfunction()
+
+# cpp-httplib: Debian ships it as a compiled library described by pkg-config only.
+# Defines the imported target tavrune::httplib.
+function(tavrune_find_httplib)
+  if(NOT TARGET tavrune::httplib)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+    add_library(tavrune::httplib ALIAS PkgConfig::CPP_HTTPLIB)
+  endif()
+endfunction()

@@ -1,0 +1,52 @@
+#pragma once
+// A real HTTP or HTTPS server on 127.0.0.1 and a random port, running on its own thread.
+// Add routes through Routes() before Start().
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace tavrune::test {
+
+class LoopbackServer {
+public:
+    // With tls, a self-signed certificate for `certificateName` is generated into a
+    // temporary folder (so host-name and chain verification both fail against it).
+    explicit LoopbackServer(bool tls = false, const std::string& certificateName = "update.invalid");
+    ~LoopbackServer();
+
+    httplib::Server& Routes() { return *server_; }
+    void Start();
+    void Stop();
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT/" or "https://...".
+    std::string BaseUrl() const;
+
+private:
+    std::filesystem::path certificateDir_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    bool tls_ = false;
+};
+
+// A folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace tavrune::test
