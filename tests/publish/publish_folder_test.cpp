@@ -12,7 +12,7 @@
 
 #include "test_support.h"
 
-namespace tavrune::test {
+namespace tavrune::publish_test {
 namespace {
 
 struct FileIdentity {
@@ -314,4 +314,4 @@ TEST(PublishCommandLine, HelpUsageErrorsAndMissingFolders) {
 }
 
 }  // namespace
-}  // namespace tavrune::test
+}  // namespace tavrune::publish_test

@@ -6,9 +6,13 @@
 #include <memory>
 #include <thread>
 
+#include "recording_sink.h"
+#include "tavrune/file_record.h"
+#include "tavrune/manifest.h"
+#include "tavrune/text_convert.h"
 #include "test_support.h"
 
-namespace tavrune::test {
+namespace tavrune::publish_test {
 namespace {
 
 using Kind = ServerProcess::Kind;
@@ -61,25 +65,41 @@ protected:
     std::unique_ptr<ServerProcess> server_;
 };
 
+// The launcher's own manifest reader takes what the server sends, and every record's
+// single-file address gives the stream of the content with the record's digest.
 TEST_P(ServerRoundTripTest, ManifestAndSingleFilesRoundTrip) {
     HttpReply manifest = HttpGet(Url("files.xml"));
     ASSERT_TRUE(manifest.transferred);
     EXPECT_EQ(manifest.body, ReadFile(sample_.root() / "files.xml"));
     EXPECT_EQ(manifest.headers["content-length"], std::to_string(manifest.body.size()));
-    ParsedManifest parsed = ParseManifestXml(manifest.body);
-    EXPECT_EQ(parsed.entries.size(), 6u);
-    ASSERT_TRUE(parsed.self);
 
-    for (const auto& entry : sample_.AllEntries()) {
-        SCOPED_TRACE(entry.path);
-        HttpReply reply = HttpGet(LauncherFileUrl(server_->base_url(), entry.path));
+    test::RecordingSink sink;
+    FileSet files;
+    File self;
+    ASSERT_TRUE(ParseManifest(manifest.body, files, self, sink));
+    EXPECT_TRUE(sink.Messages().empty());
+    ASSERT_EQ(files.size(), 6u);
+    EXPECT_EQ(ToUtf8(self.path), "launcher.exe");
+
+    std::vector<File> records(files.begin(), files.end());
+    records.push_back(self);
+    for (const File& record : records) {
+        const std::string path = WideToUtf8(record.path, sink);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(record.critical, path == "data\\maps\\level 1.map");
+        EXPECT_EQ(record.once, path == "a.txt");
+        if (&record != &records.back()) {
+            EXPECT_GT(record.TimestampValue(), 1.7e9) << "seconds since 1970";
+        }
+        HttpReply reply = HttpGet(LauncherFileUrl(server_->base_url(), path));
         ASSERT_TRUE(reply.transferred);
         EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(static_cast<std::int64_t>(reply.body.size()), entry.size);
+        EXPECT_EQ(static_cast<std::int64_t>(reply.body.size()), record.size);
         auto contents = DecompressStreams(reply.body);
         ASSERT_TRUE(contents && contents->size() == 1);
-        EXPECT_EQ(Md5Hex(contents->front()), entry.hash);
+        EXPECT_EQ(Md5Hex(contents->front()), HashToHex(record.hash));
     }
+    EXPECT_TRUE(sink.Messages().empty());
 }
 
 TEST_P(ServerRoundTripTest, BatchReturnsTheStreamsBackToBackInOrder) {
@@ -230,4 +250,4 @@ TEST_F(TavruneServeTest, HeadAndNewsPage) {
 TEST_F(TavruneServeTest, StopsCleanlyOnSigterm) { EXPECT_EQ(server_.Stop(), 0); }
 
 }  // namespace
-}  // namespace tavrune::test
+}  // namespace tavrune::publish_test

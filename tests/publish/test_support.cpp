@@ -27,7 +27,7 @@
 
 extern char** environ;
 
-namespace tavrune::test {
+namespace tavrune::publish_test {
 
 namespace {
 
@@ -433,4 +433,4 @@ double TimestampValue(const std::string& hex) {
     return std::bit_cast<double>(static_cast<std::uint64_t>(std::stoull(hex, nullptr, 16)));
 }
 
-}  // namespace tavrune::test
+}  // namespace tavrune::publish_test

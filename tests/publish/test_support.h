@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrune::test {
+namespace tavrune::publish_test {
 
 namespace fs = std::filesystem;
 
@@ -109,4 +109,4 @@ struct ParsedManifest {
 ParsedManifest ParseManifestXml(const std::string& xml);
 double TimestampValue(const std::string& hex);
 
-}  // namespace tavrune::test
+}  // namespace tavrune::publish_test
