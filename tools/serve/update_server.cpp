@@ -176,6 +176,9 @@ UpdateServer::UpdateServer(ServerConfig config)
     server_->set_write_timeout(30, 0);
     server_->set_keep_alive_timeout(5);
     server_->set_keep_alive_max_count(100);
+    // Headers and body go out in separate writes; without this, delayed ACKs stall every
+    // small reply on a kept-alive connection.
+    server_->set_tcp_nodelay(true);
 
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         HandleGet(req, res);
