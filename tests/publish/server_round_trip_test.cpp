@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -248,6 +249,67 @@ TEST_F(TavruneServeTest, HeadAndNewsPage) {
 }
 
 TEST_F(TavruneServeTest, StopsCleanlyOnSigterm) { EXPECT_EQ(server_.Stop(), 0); }
+
+TEST(TavruneServeTls, ServesTheManifestOverHttps) {
+    TempDir dir;
+    const fs::path cert = dir.path() / "cert.pem";
+    const fs::path key = dir.path() / "key.pem";
+    ProcessResult made = RunProcess(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+         key.string(), "-out", cert.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    PublishedSample& sample = PublishedSample::Get();
+    ServerProcess server(ServerProcess::Kind::kTavruneServe, sample.root(),
+                         {"--tls-cert", cert.string(), "--tls-key", key.string()});
+    ASSERT_EQ(server.base_url().rfind("https://127.0.0.1:", 0), 0u) << server.base_url();
+    HttpReply reply = HttpGet(server.base_url() + "files.xml", false, cert.string());
+    ASSERT_TRUE(reply.transferred);
+    EXPECT_EQ(reply.body, ReadFile(sample.root() / "files.xml"));
+}
+
+// While a publication replaces streams and the manifest, a client that reads the manifest
+// finds every stream it names.
+TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
+    TempDir dir;
+    const fs::path game = dir.path() / "game";
+    const fs::path root = dir.path() / "root";
+    for (int i = 0; i < 40; ++i) {
+        WriteFile(game / ("old" + std::to_string(i) + ".txt"), SampleBytes(20000, i));
+    }
+    ASSERT_EQ(RunPublish(game, root).exit_code, 0);
+    // The next version: every old file gone, as many new ones.
+    fs::remove_all(game);
+    for (int i = 0; i < 40; ++i) {
+        WriteFile(game / "new" / (std::to_string(i) + ".txt"), SampleBytes(20000, 100 + i));
+    }
+    ServerProcess server(ServerProcess::Kind::kTavruneServe, root);
+    std::atomic<bool> published{false};
+    int rounds = 0;
+    std::vector<std::string> failures;
+    std::thread client([&] {
+        while (!published || rounds < 2) {
+            HttpReply manifest = HttpGet(server.base_url() + "files.xml");
+            ParsedManifest parsed = ParseManifestXml(manifest.body);
+            std::vector<std::string> names;
+            for (const auto& entry : parsed.entries) {
+                names.push_back(entry.path);
+            }
+            HttpReply batch = HttpPost(server.base_url() + "download.php", LauncherBatchBody(names));
+            if (batch.body.rfind("Missing", 0) == 0) {
+                failures.push_back(batch.body);
+            }
+            ++rounds;
+        }
+    });
+    ProcessResult result = RunPublish(game, root);
+    published = true;
+    client.join();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(ParseManifestXml(ReadFile(root / "files.xml")).entries.size(), 40u);
+    EXPECT_FALSE(fs::exists(root / "old0.txt.bz2"));
+}
 
 }  // namespace
 }  // namespace tavrune::publish_test

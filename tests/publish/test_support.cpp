@@ -218,7 +218,8 @@ ProcessResult RunPublish(const fs::path& game, const fs::path& root,
     return RunProcess(argv);
 }
 
-ServerProcess::ServerProcess(Kind kind, const fs::path& root) {
+ServerProcess::ServerProcess(Kind kind, const fs::path& root,
+                             const std::vector<std::string>& extra_args) {
     log_ = root.parent_path() / ("server-" + std::to_string(::getpid()) + ".log");
     int log_fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (kind == Kind::kTavruneServe) {
@@ -226,8 +227,10 @@ ServerProcess::ServerProcess(Kind kind, const fs::path& root) {
         if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
-        pid_ = Spawn({TAVRUNE_SERVE_EXE, root.string(), "--listen", "127.0.0.1:0"}, pipe_fds[1],
-                     log_fd);
+        std::vector<std::string> argv = {TAVRUNE_SERVE_EXE, root.string(), "--listen",
+                                         "127.0.0.1:0"};
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        pid_ = Spawn(argv, pipe_fds[1], log_fd);
         ::close(pipe_fds[1]);
         // The first line names the address: "listening on http://127.0.0.1:PORT/".
         std::string line;
@@ -288,9 +291,12 @@ int ServerProcess::Stop() {
     return code;
 }
 
-HttpReply HttpGet(const std::string& url, bool head) {
+HttpReply HttpGet(const std::string& url, bool head, const std::string& ca_file) {
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (!ca_file.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+    }
     if (head) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     }

@@ -54,7 +54,7 @@ ProcessResult RunPublish(const fs::path& game, const fs::path& root,
 class ServerProcess {
 public:
     enum class Kind { kTavruneServe, kPhp };
-    ServerProcess(Kind kind, const fs::path& root);
+    ServerProcess(Kind kind, const fs::path& root, const std::vector<std::string>& extra_args = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -76,7 +76,8 @@ struct HttpReply {
     std::map<std::string, std::string> headers;  // lower-case names
 };
 
-HttpReply HttpGet(const std::string& url, bool head = false);
+// `ca_file`: trust this certificate (PEM) for https addresses.
+HttpReply HttpGet(const std::string& url, bool head = false, const std::string& ca_file = "");
 HttpReply HttpPost(const std::string& url, const std::string& body);
 
 // The batch body exactly as the launcher builds it: names joined by "*", compressed with
