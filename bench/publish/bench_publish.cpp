@@ -84,14 +84,14 @@ std::vector<std::string> MakeGame(const fs::path& game, std::size_t megabytes) {
 }
 
 class Server {
-public:
+  public:
     explicit Server(const fs::path& root) {
         int fds[2];
         if (::pipe(fds) != 0) {
             throw std::runtime_error("pipe");
         }
-        pid_ = Spawn({TAVRUNE_SERVE_EXE, root.string(), "--listen", "127.0.0.1:0", "--quiet"},
-                     fds[1]);
+        pid_ =
+            Spawn({TAVRUNE_SERVE_EXE, root.string(), "--listen", "127.0.0.1:0", "--quiet"}, fds[1]);
         ::close(fds[1]);
         std::string line;
         char c;
@@ -108,7 +108,7 @@ public:
     }
     const std::string& url() const { return url_; }
 
-private:
+  private:
     pid_t pid_;
     std::string url_;
 };
@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    fs::path dir = fs::temp_directory_path() / ("tavrune-bench-publish-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("tavrune-bench-publish-" + std::to_string(::getpid()));
     fs::path game = dir / "game";
     fs::path root = dir / "root";
     try {
@@ -211,8 +212,7 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("batch reply has the wrong length");
             }
         }
-        Report("POST download.php, all files in one batch", kRounds * stream_mb,
-               Seconds(start));
+        Report("POST download.php, all files in one batch", kRounds * stream_mb, Seconds(start));
         start = Clock::now();
         for (int round = 0; round < kRounds; ++round) {
             for (const auto& name : names) {

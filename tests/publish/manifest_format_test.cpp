@@ -12,15 +12,16 @@ TEST(ManifestFormat, WritesOneEntryPerLineInTheProducerOrder) {
         {true, false, "data\\R&D.pak", 10, "ffeeddccbbaa99887766554433221100", 0x41d0000000000000});
     manifest.entries.push_back(
         {false, true, "a'b>c.txt", 14, "d41d8cd98f00b204e9800998ecf8427e", std::nullopt});
-    EXPECT_EQ(WriteManifest(manifest),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<files>\n"
-              "<self path=\"launcher.exe\" size=\"1234\" hash=\"00112233445566778899aabbccddeeff\" />\n"
-              "<critical path=\"data\\R&amp;D.pak\" size=\"10\" "
-              "hash=\"ffeeddccbbaa99887766554433221100\" timestamp=\"41d0000000000000\" />\n"
-              "<normal path=\"a'b>c.txt\" size=\"14\" hash=\"d41d8cd98f00b204e9800998ecf8427e\" "
-              "once=\"once\" />\n"
-              "</files>\n");
+    EXPECT_EQ(
+        WriteManifest(manifest),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<files>\n"
+        "<self path=\"launcher.exe\" size=\"1234\" hash=\"00112233445566778899aabbccddeeff\" />\n"
+        "<critical path=\"data\\R&amp;D.pak\" size=\"10\" "
+        "hash=\"ffeeddccbbaa99887766554433221100\" timestamp=\"41d0000000000000\" />\n"
+        "<normal path=\"a'b>c.txt\" size=\"14\" hash=\"d41d8cd98f00b204e9800998ecf8427e\" "
+        "once=\"once\" />\n"
+        "</files>\n");
 }
 
 TEST(ManifestFormat, ReadsBackWhatItWrote) {
@@ -38,10 +39,11 @@ TEST(ManifestFormat, ReadsBackWhatItWrote) {
 }
 
 TEST(ManifestFormat, RefusesWhatItCannotTrust) {
-    for (const char* xml : {"", "<files><normal path=\"a\" size=\"1\" hash=\"xyz\" /></files>",
-                            "<files><normal path=\"a\" size=\"1\" "
-                            "hash=\"0123456789abcdef0123456789abcdef\" timestamp=\"0x1\" /></files>",
-                            "<files><normal"}) {
+    for (const char* xml :
+         {"", "<files><normal path=\"a\" size=\"1\" hash=\"xyz\" /></files>",
+          "<files><normal path=\"a\" size=\"1\" "
+          "hash=\"0123456789abcdef0123456789abcdef\" timestamp=\"0x1\" /></files>",
+          "<files><normal"}) {
         EXPECT_THROW(ReadManifest(xml), ManifestReadError) << xml;
     }
 }

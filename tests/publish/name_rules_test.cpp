@@ -27,7 +27,12 @@ TEST(NameRules, NamesTheLauncherCannotCarryAreFound) {
         {units_4094, false},
         {units_4094 + "a", true},
         // 1365 euro signs: 1365 units but 4095 bytes.
-        {[] { std::string s; for (int i = 0; i < 1365; ++i) s += "\u20ac"; return s; }(), true},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 1365; ++i) s += "\u20ac";
+             return s;
+         }(),
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindNameProblem(c.name).has_value(), c.refused) << PrintableName(c.name);
@@ -35,7 +40,9 @@ TEST(NameRules, NamesTheLauncherCannotCarryAreFound) {
 }
 
 TEST(NameRules, PrintableNameShowsOddBytes) {
-    EXPECT_EQ(PrintableName("a\xff" "b\tc\u00e9"), "a\\xFFb\\x09c\u00e9");
+    EXPECT_EQ(PrintableName("a\xff"
+                            "b\tc\u00e9"),
+              "a\\xFFb\\x09c\u00e9");
 }
 
 TEST(NameRules, CaseFoldingMakesLetterCaseEqual) {

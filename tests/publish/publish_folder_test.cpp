@@ -45,7 +45,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class PublishFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MakeSampleGame(game_); }
 
     ProcessResult Publish() { return RunPublish(game_, root_, SampleOptions()); }
@@ -68,16 +68,14 @@ TEST_F(PublishFolderTest, WritesTheManifestInTheProducerFormatWithAStreamPerFile
     EXPECT_EQ(lines[1], "<files>");
     EXPECT_EQ(lines[9], "</files>");
     EXPECT_TRUE(std::regex_match(
-        lines[2], std::regex(R"re(<self path="launcher\.exe" size="[1-9][0-9]*" hash="[0-9a-f]{32}" />)re")))
+        lines[2],
+        std::regex(R"re(<self path="launcher\.exe" size="[1-9][0-9]*" hash="[0-9a-f]{32}" />)re")))
         << lines[2];
     // One entry per line, attributes in the producer's order, only "&" escaped.
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"normal", "a.txt"},
-        {"normal", "data\\R&amp;D.txt"},
-        {"normal", "data\\big.bin"},
-        {"critical", "data\\maps\\level 1.map"},
-        {"normal", "empty.dat"},
-        {"normal", "\u00dcbersicht\\\u00ebl an.txt"},
+        {"normal", "a.txt"},         {"normal", "data\\R&amp;D.txt"},
+        {"normal", "data\\big.bin"}, {"critical", "data\\maps\\level 1.map"},
+        {"normal", "empty.dat"},     {"normal", "\u00dcbersicht\\\u00ebl an.txt"},
     };
     std::string stamp;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -132,8 +130,8 @@ TEST_F(PublishFolderTest, ChangingOneFileChangesOnlyItsEntryWithANewerTimestamp)
     ASSERT_EQ(Publish().exit_code, 0);
     const ParsedManifest before = ParseManifestXml(ReadFile(root_ / "files.xml"));
     const auto files_before = Snapshot(root_);
-    WriteFile(game_ / "data" / "R&D.txt", "research & development, second edition\n" +
-                                              SampleBytes(4000, 9));
+    WriteFile(game_ / "data" / "R&D.txt",
+              "research & development, second edition\n" + SampleBytes(4000, 9));
 
     ProcessResult result = Publish();
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -239,8 +237,7 @@ TEST(PublishRefusesNames, NothingIsPublishedAndTheNameIsShown) {
          "tab\\x09name.txt: the name holds a control character"},
         {"double quote", [](auto& g, auto&) { WriteFile(g / "say\"hi\".txt", "x"); },
          "double quote"},
-        {"less-than", [](auto& g, auto&) { WriteFile(g / "sub" / "a<b.txt", "x"); },
-         "sub/a<b.txt"},
+        {"less-than", [](auto& g, auto&) { WriteFile(g / "sub" / "a<b.txt", "x"); }, "sub/a<b.txt"},
         {"star", [](auto& g, auto&) { WriteFile(g / "star*.txt", "x"); }, "star*.txt"},
         {"too many UTF-16 units",
          [](auto& g, auto&) {

@@ -20,7 +20,7 @@ using Kind = ServerProcess::Kind;
 
 // One published sample shared by the tests of this file (publishing is the slow part).
 class PublishedSample {
-public:
+  public:
     static PublishedSample& Get() {
         static PublishedSample sample;
         return sample;
@@ -33,7 +33,7 @@ public:
         return all;
     }
 
-private:
+  private:
     PublishedSample() {
         MakeSampleGame(dir_.path() / "game");
         ProcessResult result = RunPublish(dir_.path() / "game", root_, SampleOptions());
@@ -58,7 +58,7 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
 }
 
 class ServerRoundTripTest : public ::testing::TestWithParam<Kind> {
-protected:
+  protected:
     void SetUp() override { server_ = std::make_unique<ServerProcess>(GetParam(), sample_.root()); }
     std::string Url(const std::string& path) const { return server_->base_url() + path; }
 
@@ -126,8 +126,8 @@ TEST_P(ServerRoundTripTest, BatchReturnsTheStreamsBackToBackInOrder) {
 }
 
 TEST_P(ServerRoundTripTest, BatchWithAMissingNameReportsThatName) {
-    HttpReply reply = HttpPost(Url("download.php"),
-                               LauncherBatchBody({"a.txt", "data\\gone.dat", "empty.dat"}));
+    HttpReply reply =
+        HttpPost(Url("download.php"), LauncherBatchBody({"a.txt", "data\\gone.dat", "empty.dat"}));
     ASSERT_TRUE(reply.transferred);
     EXPECT_EQ(reply.body, "Missing data\\gone.dat.bz2");
     // Letter case counts, as on the server's file system.
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(BothServers, ServerRoundTripTest,
 
 // What only the built-in server does: static files are the web server's job with PHP.
 class TavruneServeTest : public ::testing::Test {
-protected:
+  protected:
     PublishedSample& sample_ = PublishedSample::Get();
     ServerProcess server_{Kind::kTavruneServe, sample_.root()};
     std::string Url(const std::string& path) const { return server_.base_url() + path; }
@@ -254,10 +254,10 @@ TEST(TavruneServeTls, ServesTheManifestOverHttps) {
     TempDir dir;
     const fs::path cert = dir.path() / "cert.pem";
     const fs::path key = dir.path() / "key.pem";
-    ProcessResult made = RunProcess(
-        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-         key.string(), "-out", cert.string()});
+    ProcessResult made =
+        RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+                    "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key.string(), "-out", cert.string()});
     ASSERT_EQ(made.exit_code, 0) << made.err;
     PublishedSample& sample = PublishedSample::Get();
     ServerProcess server(ServerProcess::Kind::kTavruneServe, sample.root(),
@@ -295,7 +295,8 @@ TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
             for (const auto& entry : parsed.entries) {
                 names.push_back(entry.path);
             }
-            HttpReply batch = HttpPost(server.base_url() + "download.php", LauncherBatchBody(names));
+            HttpReply batch =
+                HttpPost(server.base_url() + "download.php", LauncherBatchBody(names));
             if (batch.body.rfind("Missing", 0) == 0) {
                 failures.push_back(batch.body);
             }

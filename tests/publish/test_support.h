@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -52,7 +52,7 @@ ProcessResult RunPublish(const fs::path& game, const fs::path& root,
 
 // An update server running as a child process on loopback; stopped on destruction.
 class ServerProcess {
-public:
+  public:
     enum class Kind { kTavruneServe, kPhp };
     ServerProcess(Kind kind, const fs::path& root, const std::vector<std::string>& extra_args = {});
     ~ServerProcess();
@@ -63,7 +63,7 @@ public:
     // Sends SIGTERM and waits; returns the exit status (or -1 when it had to be killed).
     int Stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string base_url_;
     fs::path log_;

@@ -27,7 +27,7 @@ std::string CompressBuffer(std::string_view data, int block_size_100k) {
 namespace {
 
 class DecompressStream {
-public:
+  public:
     DecompressStream() { ok_ = BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK; }
     ~DecompressStream() {
         if (ok_) {
@@ -40,7 +40,7 @@ public:
     bool ok() const { return ok_; }
     bz_stream* get() { return &strm_; }
 
-private:
+  private:
     bz_stream strm_{};
     bool ok_ = false;
 };

@@ -18,8 +18,8 @@ std::optional<std::vector<std::string>> SplitRelativePath(std::string_view name)
     std::size_t start = 0;
     for (;;) {
         std::size_t end = name.find_first_of("/\\", start);
-        std::string_view part =
-            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part = name.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || part == "." || part == "..") {
             return std::nullopt;
         }

@@ -18,7 +18,7 @@ std::string JoinWithSlash(const std::vector<std::string>& components);
 // A folder from which only what lies really inside may be served: symbolic links are
 // resolved and the result must still be below the folder.
 class ConfinedRoot {
-public:
+  public:
     // Throws std::runtime_error when the folder does not exist.
     explicit ConfinedRoot(const std::string& folder);
 
@@ -33,7 +33,7 @@ public:
 
     const std::string& real_root() const { return real_root_; }
 
-private:
+  private:
     std::string real_root_;
 };
 

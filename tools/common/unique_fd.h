@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <memory>
-
 #include <utility>
 
 namespace tavrune {
 
 // Owns one POSIX file descriptor.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { reset(); }
@@ -35,7 +34,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -10,13 +10,13 @@ namespace tavrune {
 
 // Incremental MD5 (OpenSSL EVP); Hex() finishes it.
 class ContentDigest {
-public:
+  public:
     ContentDigest();
     void Update(const void* data, std::size_t size);
     // Finishes the digest: 32 lower-case hexadecimal digits.
     std::string Hex();
 
-private:
+  private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
 };
 

@@ -37,7 +37,7 @@ std::string DescriptorTarget(int fd) {
 }
 
 class Walker {
-public:
+  public:
     Walker(const std::string& real_root, const PathRules& rules, GameScan& scan)
         : root_prefix_(real_root == "/" ? "/" : real_root + "/"), rules_(rules), scan_(scan) {}
 
@@ -63,8 +63,8 @@ public:
                 UniqueFd sub(::openat(dir_fd, name.c_str(),
                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!sub.valid()) {
-                    throw std::runtime_error("cannot open the folder " + PrintableName(rel) +
-                                             ": " + ErrnoText(errno));
+                    throw std::runtime_error("cannot open the folder " + PrintableName(rel) + ": " +
+                                             ErrnoText(errno));
                 }
                 Walk(sub.get(), rel);
             } else if (S_ISREG(st.st_mode)) {
@@ -76,7 +76,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::string> ListNames(int dir_fd, const std::string& prefix) {
         int copy = ::dup(dir_fd);
         DIR* raw = copy < 0 ? nullptr : ::fdopendir(copy);

@@ -1,10 +1,9 @@
 #include "manifest_format.h"
 
-#include <pugixml.hpp>
-
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <pugixml.hpp>
 
 namespace tavrune {
 
@@ -53,8 +52,7 @@ std::string WriteManifest(const Manifest& manifest) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n";
     if (manifest.self) {
         xml += "<self path=\"" + EscapeAmpersands(manifest.self->path) + "\" size=\"" +
-               std::to_string(manifest.self->size) + "\" hash=\"" + manifest.self->hash +
-               "\" />\n";
+               std::to_string(manifest.self->size) + "\" hash=\"" + manifest.self->hash + "\" />\n";
     }
     for (const auto& entry : manifest.entries) {
         xml += entry.critical ? "<critical" : "<normal";
@@ -75,8 +73,8 @@ std::string WriteManifest(const Manifest& manifest) {
 
 Manifest ReadManifest(std::string_view xml) {
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(),
-                                                    pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         throw ManifestReadError(std::string(parsed.description()) + " at byte " +
                                 std::to_string(parsed.offset));

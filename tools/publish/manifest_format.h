@@ -13,9 +13,9 @@ namespace tavrune {
 struct ManifestEntry {
     bool critical = false;
     bool once = false;
-    std::string path;  // UTF-8, "\" between folder names
-    std::int64_t size = 0;  // bytes of the file's bzip2 stream
-    std::string hash;       // MD5 of the content, 32 lower-case hex digits
+    std::string path;                        // UTF-8, "\" between folder names
+    std::int64_t size = 0;                   // bytes of the file's bzip2 stream
+    std::string hash;                        // MD5 of the content, 32 lower-case hex digits
     std::optional<std::uint64_t> timestamp;  // the 64 bits of an IEEE double (seconds)
 };
 
@@ -32,7 +32,7 @@ struct Manifest {
 };
 
 class ManifestReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

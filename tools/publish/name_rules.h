@@ -29,7 +29,7 @@ std::size_t Utf16Length(std::string_view utf8);
 // name at any depth ("*.exe"); a pattern with one matches the whole relative path
 // ("data/*.pak"; "*" crosses folders). "\" and "/" are the same in patterns and paths.
 class PathRules {
-public:
+  public:
     void AddCritical(std::string pattern);
     void AddOnce(std::string pattern);
     void AddExclude(std::string pattern);
@@ -41,7 +41,7 @@ public:
     bool IsOnce(std::string_view path) const;
     bool IsExcluded(std::string_view path) const;
 
-private:
+  private:
     std::vector<std::string> critical_;
     std::vector<std::string> once_;
     std::vector<std::string> exclude_;

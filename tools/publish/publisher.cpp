@@ -20,9 +20,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "content_digest.h"
 #include "game_scan.h"
 #include "manifest_format.h"
-#include "content_digest.h"
 #include "relative_path.h"
 #include "unique_fd.h"
 
@@ -42,9 +42,7 @@ constexpr std::size_t kIoBlock = 1 << 20;
     throw PublishError(PublishError::Kind::kFailed, message);
 }
 
-[[noreturn]] void FailErrno(const std::string& what) {
-    Fail(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void FailErrno(const std::string& what) { Fail(what + ": " + std::strerror(errno)); }
 
 std::string ToBackslashes(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -52,8 +50,7 @@ std::string ToBackslashes(std::string path) {
 }
 
 std::string RealPathOf(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real) {
         FailErrno("cannot resolve " + path);
     }
@@ -120,7 +117,7 @@ std::optional<std::string> ReadFileAt(int dir_fd, const char* name) {
 
 // The staging folder: removed with whatever is left in it when the publication ends.
 class StagingDir {
-public:
+  public:
     explicit StagingDir(int root_fd) : root_fd_(root_fd) {
         RemoveLeftovers();
         if (::mkdirat(root_fd_, kStagingName, 0755) != 0) {
@@ -137,11 +134,11 @@ public:
 
     int fd() const { return fd_.get(); }
 
-private:
+  private:
     // Only files lie in the staging folder (a crashed earlier run may have left some).
     void RemoveLeftovers() {
-        UniqueFd dir(::openat(root_fd_, kStagingName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
-                                                          O_CLOEXEC));
+        UniqueFd dir(
+            ::openat(root_fd_, kStagingName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.valid()) {
             if (DIR* raw = ::fdopendir(dir.release())) {
                 UniqueDir listing(raw);
@@ -180,7 +177,7 @@ struct WorkItem {
 };
 
 class Counters {
-public:
+  public:
     std::atomic<std::size_t> files_done{0};
     std::atomic<std::uint64_t> bytes_read{0};
     std::atomic<std::size_t> changed{0};
@@ -210,7 +207,7 @@ std::string DigestFileAt(int game_fd, const std::string& rel, Counters& counters
 }
 
 class CompressStream {
-public:
+  public:
     explicit CompressStream(int level) {
         if (BZ2_bzCompressInit(&strm_, level, 0, 0) != BZ_OK) {
             Fail("the bzip2 compressor could not start");
@@ -221,7 +218,7 @@ public:
     CompressStream& operator=(const CompressStream&) = delete;
     bz_stream* get() { return &strm_; }
 
-private:
+  private:
     bz_stream strm_{};
 };
 
@@ -284,7 +281,8 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
 
 // Runs `task` for every index on `threads` threads; the first failure stops the others and
 // is thrown again here.
-void RunParallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+void RunParallel(std::size_t count, unsigned threads,
+                 const std::function<void(std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
@@ -326,8 +324,8 @@ UniqueFd OpenParentFolder(int root_fd, const std::vector<std::string>& component
         if (::mkdirat(current.get(), name, 0755) != 0 && errno != EEXIST) {
             FailErrno("cannot create the folder " + PrintableName(components[i]));
         }
-        UniqueFd next(::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
-                                                        O_CLOEXEC));
+        UniqueFd next(
+            ::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             FailErrno("cannot open the folder " + PrintableName(components[i]) +
                       " in the server root");
@@ -516,8 +514,8 @@ PublishSummary Publish(const PublishOptions& options,
     if (on_progress) {
         reporter = std::jthread([&] {
             while (!done) {
-                on_progress({counters.files_done, items.size(), counters.bytes_read,
-                             counters.changed});
+                on_progress(
+                    {counters.files_done, items.size(), counters.bytes_read, counters.changed});
                 for (int i = 0; i < 10 && !done; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
@@ -611,8 +609,7 @@ PublishSummary Publish(const PublishOptions& options,
         UniqueFd parent = OpenParentFolder(root_fd.get(), *components);
         if (::renameat(staging.fd(), item.staged_name.c_str(), parent.get(),
                        components->back().c_str()) != 0) {
-            FailErrno("cannot move the stream " + PrintableName(item.stream_path) +
-                      " into place");
+            FailErrno("cannot move the stream " + PrintableName(item.stream_path) + " into place");
         }
     }
     std::string manifest_bytes = WriteManifest(manifest);

@@ -28,12 +28,12 @@ struct PublishProgress {
 };
 
 struct PublishSummary {
-    std::size_t files = 0;          // entries of the new manifest, the self entry included
-    std::size_t changed = 0;        // streams written
-    std::size_t reused = 0;         // streams kept from the previous publication
-    std::size_t removed = 0;        // streams deleted with their entries
-    std::uint64_t bytes_in = 0;     // content bytes of all published files
-    std::uint64_t bytes_out = 0;    // stream bytes of all published files
+    std::size_t files = 0;             // entries of the new manifest, the self entry included
+    std::size_t changed = 0;           // streams written
+    std::size_t reused = 0;            // streams kept from the previous publication
+    std::size_t removed = 0;           // streams deleted with their entries
+    std::uint64_t bytes_in = 0;        // content bytes of all published files
+    std::uint64_t bytes_out = 0;       // stream bytes of all published files
     std::uint64_t compressed_in = 0;   // content bytes compressed in this run
     std::uint64_t compressed_out = 0;  // stream bytes written in this run
     bool manifest_written = false;     // false when files.xml was already current
@@ -41,14 +41,14 @@ struct PublishSummary {
 };
 
 class PublishError : public std::runtime_error {
-public:
+  public:
     enum class Kind { kRefusedNames, kFailed };
     PublishError(Kind kind, std::string message, std::vector<std::string> details = {})
         : std::runtime_error(std::move(message)), kind_(kind), details_(std::move(details)) {}
     Kind kind() const { return kind_; }
     const std::vector<std::string>& details() const { return details_; }
 
-private:
+  private:
     Kind kind_;
     std::vector<std::string> details_;
 };

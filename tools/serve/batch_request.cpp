@@ -47,8 +47,8 @@ BatchNames ParseBatchBody(std::string_view body, const BatchLimits& limits) {
     std::size_t start = 0;
     while (start <= body.size()) {
         std::size_t end = body.find('&', start);
-        std::string_view pair =
-            body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view pair = body.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::size_t eq = pair.find('=');
         if (DecodeFormComponent(pair.substr(0, eq)) == std::optional<std::string>("files")) {
             field_start = start;

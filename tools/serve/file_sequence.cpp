@@ -47,8 +47,8 @@ long FileSequence::Read(std::uint64_t offset, char* buffer, std::size_t max) {
         return -1;
     }
     std::uint64_t within = offset - starts_[index];
-    std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(max, parts_[index].size - within));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(max, parts_[index].size - within));
     for (;;) {
         ssize_t n = ::pread(fd_.get(), buffer, want, static_cast<off_t>(within));
         if (n < 0 && errno == EINTR) {

@@ -13,7 +13,7 @@ namespace tavrune {
 // held whole in memory). Sizes are fixed when the reply starts; a file that changed size
 // since then ends the transfer with an error rather than sending a corrupt sequence.
 class FileSequence {
-public:
+  public:
     struct Part {
         std::string path;  // real path inside the root
         std::uint64_t size = 0;
@@ -27,7 +27,7 @@ public:
     // count, or -1 when a file cannot be read as announced.
     long Read(std::uint64_t offset, char* buffer, std::size_t max);
 
-private:
+  private:
     bool Open(std::size_t index);
 
     std::vector<Part> parts_;

@@ -20,7 +20,7 @@ namespace {
 // httplib's pool queues without limit; this one makes the accepting thread wait instead,
 // so the kernel's backlog holds further clients.
 class BoundedTaskQueue : public httplib::TaskQueue {
-public:
+  public:
     BoundedTaskQueue(unsigned threads, std::size_t max_pending) : max_pending_(max_pending) {
         for (unsigned i = 0; i < threads; ++i) {
             workers_.emplace_back([this] { Work(); });
@@ -48,7 +48,7 @@ public:
         workers_.clear();
     }
 
-private:
+  private:
     void Work() {
         for (;;) {
             std::function<void()> job;
@@ -82,12 +82,18 @@ void SetText(httplib::Response& res, int status, const std::string& text) {
 
 std::string ContentTypeFor(const std::string& name) {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {".bz2", "application/x-bzip2"},       {".xml", "text/xml; charset=utf-8"},
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".css", "text/css"},                  {".js", "text/javascript"},
-        {".png", "image/png"},                 {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
-        {".svg", "image/svg+xml"},             {".txt", "text/plain; charset=utf-8"},
+        {".bz2", "application/x-bzip2"},
+        {".xml", "text/xml; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".css", "text/css"},
+        {".js", "text/javascript"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},
+        {".txt", "text/plain; charset=utf-8"},
     };
     for (const auto& [ext, type] : kTypes) {
         std::string_view e(ext);
@@ -120,8 +126,7 @@ std::optional<FileSequence::Part> Lookup(const ConfinedRoot& root,
                                          const std::vector<std::string>& components) {
     ConfinedRoot::Result found = root.FindFile(components);
     struct stat st {};
-    if (found.lookup != ConfinedRoot::Lookup::kFound ||
-        ::stat(found.real_path.c_str(), &st) != 0) {
+    if (found.lookup != ConfinedRoot::Lookup::kFound || ::stat(found.real_path.c_str(), &st) != 0) {
         return std::nullopt;
     }
     return FileSequence::Part{std::move(found.real_path), static_cast<std::uint64_t>(st.st_size)};
@@ -153,11 +158,10 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
-UpdateServer::UpdateServer(ServerConfig config)
-    : config_(std::move(config)), root_(config_.root) {
+UpdateServer::UpdateServer(ServerConfig config) : config_(std::move(config)), root_(config_.root) {
     if (!config_.tls_cert.empty() || !config_.tls_key.empty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(config_.tls_cert.c_str(),
-                                                        config_.tls_key.c_str());
+        auto tls =
+            std::make_unique<httplib::SSLServer>(config_.tls_cert.c_str(), config_.tls_key.c_str());
         if (!tls->is_valid()) {
             throw std::runtime_error("cannot load the TLS certificate " + config_.tls_cert +
                                      " with the key " + config_.tls_key);
@@ -180,26 +184,25 @@ UpdateServer::UpdateServer(ServerConfig config)
     // small reply on a kept-alive connection.
     server_->set_tcp_nodelay(true);
 
-    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        HandleGet(req, res);
-    });
+    server_->Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     server_->Post("/download.php", [this](const httplib::Request& req, httplib::Response& res) {
         HandleBatch(req, res);
     });
     // Replies that carry no text of their own (unknown address, body too large, ...) get a
     // short one, so a launcher shows something readable.
-    server_->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty() || res.content_provider_) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        const char* text = res.status == 404   ? "Not found"
-                           : res.status == 413 ? "Request too large"
-                           : res.status == 405 ? "Method not allowed"
-                                               : "Bad request";
-        res.set_content(text, "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server_->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty() || res.content_provider_) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const char* text = res.status == 404   ? "Not found"
+                               : res.status == 413 ? "Request too large"
+                               : res.status == 405 ? "Method not allowed"
+                                                   : "Bad request";
+            res.set_content(text, "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server_->set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             SetText(res, 500, "Internal server error");

@@ -17,7 +17,7 @@ namespace tavrune {
 struct ServerConfig {
     std::string root;
     std::string host = "127.0.0.1";
-    int port = 8080;  // 0: any free port
+    int port = 8080;       // 0: any free port
     std::string tls_cert;  // both set: HTTPS
     std::string tls_key;
     unsigned threads = 16;         // connections served at once
@@ -30,7 +30,7 @@ struct ServerConfig {
 // The update server: GET/HEAD of the files under the root and POST /download.php, the
 // launcher's batched request.
 class UpdateServer {
-public:
+  public:
     // Throws std::runtime_error when the root is not a folder or TLS files cannot be loaded.
     explicit UpdateServer(ServerConfig config);
     ~UpdateServer();
@@ -46,7 +46,7 @@ public:
     // "http://HOST:PORT/" (or https) after Bind().
     std::string Url() const;
 
-private:
+  private:
     void HandleGet(const httplib::Request& req, httplib::Response& res) const;
     void HandleBatch(const httplib::Request& req, httplib::Response& res) const;
 
