@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -166,6 +168,25 @@ TEST_F(PublishFolderTest, ChangingOneFileChangesOnlyItsEntryWithANewerTimestamp)
             EXPECT_EQ(files_after[name], identity) << name << " was rewritten";
         }
     }
+}
+
+TEST(PublishTimestamps, NewStampsPassEvenAPreviousStampFromTheFuture) {
+    TempDir dir;
+    WriteFile(dir.path() / "game" / "a.txt", "new content");
+    // A previous manifest whose newest stamp lies in the year 3000 (a clock set wrong once).
+    const double future = 32503680000.0;
+    char bits[17];
+    std::snprintf(bits, sizeof(bits), "%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(future)));
+    WriteFile(dir.path() / "root" / "files.xml",
+              std::string("<files>\n<normal path=\"gone.txt\" size=\"14\" "
+                          "hash=\"d41d8cd98f00b204e9800998ecf8427e\" timestamp=\"") +
+                  bits + "\" />\n</files>\n");
+    ProcessResult result = RunPublish(dir.path() / "game", dir.path() / "root");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    ParsedManifest manifest = ParseManifestXml(ReadFile(dir.path() / "root" / "files.xml"));
+    ASSERT_EQ(manifest.entries.size(), 1u);
+    EXPECT_GT(TimestampValue(*manifest.entries[0].timestamp), future);
 }
 
 TEST_F(PublishFolderTest, RemovedFilesLoseTheirEntryAndTheirStream) {

@@ -17,6 +17,11 @@ FileSequence::FileSequence(std::vector<Part> parts) : parts_(std::move(parts)) {
     }
 }
 
+void FileSequence::Adopt(std::size_t index, UniqueFd fd) {
+    fd_ = std::move(fd);
+    open_index_ = index;
+}
+
 bool FileSequence::Open(std::size_t index) {
     if (index == open_index_) {
         return true;

@@ -23,6 +23,10 @@ class FileSequence {
 
     std::uint64_t total_size() const { return total_; }
 
+    // Uses an already open descriptor for part `index` (its size taken from that
+    // descriptor), so a file replaced after the lookup is still sent whole, as it was.
+    void Adopt(std::size_t index, UniqueFd fd);
+
     // Reads up to `max` bytes of the body starting at `offset` into `buffer`; returns the
     // count, or -1 when a file cannot be read as announced.
     long Read(std::uint64_t offset, char* buffer, std::size_t max);

@@ -1,6 +1,7 @@
 #include "update_server.h"
 
 #include <httplib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -105,9 +106,8 @@ std::string ContentTypeFor(const std::string& name) {
 }
 
 // Streams the parts back to back with a Content-Length; HEAD gets the headers only.
-void ServeSequence(httplib::Response& res, std::vector<FileSequence::Part> parts,
+void ServeSequence(httplib::Response& res, std::shared_ptr<FileSequence> sequence,
                    const std::string& content_type) {
-    auto sequence = std::make_shared<FileSequence>(std::move(parts));
     res.status = 200;
     if (sequence->total_size() == 0) {
         res.set_content("", content_type);
@@ -267,7 +267,18 @@ void UpdateServer::HandleGet(const httplib::Request& req, httplib::Response& res
         SetText(res, 404, "Not found");
         return;
     }
-    ServeSequence(res, {std::move(*part)}, ContentTypeFor(components->back()));
+    // Held open from here on: a publication that replaces the file meanwhile does not
+    // change what this reply sends.
+    UniqueFd fd(::open(part->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetText(res, 404, "Not found");
+        return;
+    }
+    part->size = static_cast<std::uint64_t>(st.st_size);
+    auto sequence = std::make_shared<FileSequence>(std::vector<FileSequence::Part>{*part});
+    sequence->Adopt(0, std::move(fd));
+    ServeSequence(res, std::move(sequence), ContentTypeFor(components->back()));
 }
 
 void UpdateServer::HandleBatch(const httplib::Request& req, httplib::Response& res) const {
@@ -300,7 +311,8 @@ void UpdateServer::HandleBatch(const httplib::Request& req, httplib::Response& r
         }
         parts.push_back(std::move(*part));
     }
-    ServeSequence(res, std::move(parts), "application/octet-stream");
+    ServeSequence(res, std::make_shared<FileSequence>(std::move(parts)),
+                  "application/octet-stream");
 }
 
 }  // namespace tavrune
