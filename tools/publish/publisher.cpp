@@ -491,6 +491,11 @@ PublishSummary Publish(const PublishOptions& options,
         previous_timestamps.emplace(entry.path, entry.timestamp);
         if (entry.timestamp) {
             double seconds = TimestampSeconds(*entry.timestamp);
+            if (std::isinf(seconds) && seconds > 0) {
+                Fail("the server root's files.xml gives \"" + entry.path +
+                     "\" an infinite timestamp, which no later one can pass; move it away to "
+                     "publish afresh");
+            }
             if (!std::isnan(seconds)) {
                 newest_previous = std::max(newest_previous, seconds);
             }
