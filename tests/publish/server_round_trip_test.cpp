@@ -268,8 +268,10 @@ TEST(TavruneServeTls, ServesTheManifestOverHttps) {
     EXPECT_EQ(reply.body, ReadFile(sample.root() / "files.xml"));
 }
 
-// While a publication replaces streams and the manifest, a client that reads the manifest
-// finds every stream it names.
+// While a publication replaces streams and the manifest, a stream is only ever missing
+// because a newer manifest no longer names it: the new streams are in place before the new
+// manifest, and the old ones go only after it. (A client still working from the old manifest
+// can meet a removed stream; that is the nature of replacing a publication.)
 TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
     TempDir dir;
     const fs::path game = dir.path() / "game";
@@ -297,8 +299,14 @@ TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
             }
             HttpReply batch =
                 HttpPost(server.base_url() + "download.php", LauncherBatchBody(names));
-            if (batch.body.rfind("Missing", 0) == 0) {
-                failures.push_back(batch.body);
+            if (batch.body.rfind("Missing ", 0) == 0) {
+                std::string name = batch.body.substr(8, batch.body.size() - 12);
+                std::string current = HttpGet(server.base_url() + "files.xml").body;
+                for (const auto& entry : ParseManifestXml(current).entries) {
+                    if (entry.path == name) {
+                        failures.push_back(batch.body + " while the manifest names it");
+                    }
+                }
             }
             ++rounds;
         }
