@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
         Run({TAVRUNE_PUBLISH_EXE, game.string(), root.string(), "--quiet"});
         Report("tavrune-publish, unchanged (digests only)", input_mb, Seconds(start));
         start = Clock::now();
+        Run({TAVRUNE_PUBLISH_EXE, game.string(), (dir / "root1").string(), "--quiet", "--threads",
+             "1"});
+        Report("tavrune-publish --threads 1", input_mb, Seconds(start));
+        start = Clock::now();
         for (const auto& name : names) {
             Run({"bzip2", "-9", "-k", "-c", (game / name).string()});
         }

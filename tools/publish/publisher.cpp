@@ -273,9 +273,6 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
     if (digest.Hex() != item.hash) {
         Fail(PrintableName(rel) + " changed while it was being published; publish again");
     }
-    if (::fsync(out.get()) != 0) {
-        FailErrno("cannot write a stream for " + PrintableName(rel));
-    }
     return written;
 }
 
@@ -616,6 +613,11 @@ PublishSummary Publish(const PublishOptions& options,
                        components->back().c_str()) != 0) {
             FailErrno("cannot move the stream " + PrintableName(item.stream_path) + " into place");
         }
+    }
+    // One flush of the whole file system instead of one per stream: the streams are on disk
+    // before the manifest that names them.
+    if (summary.changed > 0 && ::syncfs(root_fd.get()) != 0) {
+        FailErrno("cannot write the streams to disk");
     }
     std::string manifest_bytes = WriteManifest(manifest);
     if (!previous_bytes || *previous_bytes != manifest_bytes) {
