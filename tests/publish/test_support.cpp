@@ -185,8 +185,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, int timeout_secon
     return result;
 }
 
-std::string SampleBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
+std::string SampleBytes(std::size_t size, unsigned variant) {
+    std::mt19937 random(variant);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) {
         // Mostly a few letters, now and then any byte.

@@ -39,7 +39,7 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeout_seconds = 120);
 
 // Deterministic bytes that compress moderately.
-std::string SampleBytes(std::size_t size, unsigned seed);
+std::string SampleBytes(std::size_t size, unsigned variant);
 
 // A small game folder: launcher.exe, a.txt, empty.dat, data/R&D.txt, data/big.bin,
 // "data/maps/level 1.map" and "Übersicht/ël an.txt" (UTF-8 names).
