@@ -223,7 +223,9 @@ bool TDownloaderThread::FetchBatches() {
     };
 
     Url = ToUtf8(BaseUrl) + "download.php";
+    if (!Curl) Curl.reset(curl_easy_init());  // called outside a run
     CURL* handle = Curl.get();
+    if (handle == nullptr) return FailBatch();
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::OnPackedChunk);
