@@ -4,6 +4,7 @@
 #include "tavrune/self_update.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,14 +101,26 @@ std::vector<std::string> UpdateBatLines(std::uint64_t processId, std::string_vie
 }
 
 bool StartDetachedScript(const std::filesystem::path& script) {
+    // A session of its own, default signal handling, and none of the launcher's descriptors
+    // beyond the standard three: the script outlives the launcher.
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return false;
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string shell = "/bin/sh";
     std::string scriptPath = script.string();
     char* argv[] = {shell.data(), scriptPath.data(), nullptr};
     pid_t child = 0;
-    const int result = posix_spawn(&child, shell.c_str(), nullptr, &attributes, argv, environ);
+    const int result = posix_spawn(&child, shell.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return result == 0;
 }
