@@ -119,6 +119,10 @@ TEST_F(PackedStream, StreamBoundariesInsidePiecesAndSeveralFilesInOnePiece) {
                                                      .size());
         }
         EXPECT_EQ(lastTotal, streams);
+        // The last size text before the end block cleared it: everything received.
+        const auto sizes = localSink.SizeTexts();
+        ASSERT_GE(sizes.size(), 2u);
+        EXPECT_EQ(sizes[sizes.size() - 2], "0 MB of 0 MB (100%)");
     }
 }
 
