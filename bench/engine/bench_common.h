@@ -49,7 +49,7 @@ inline long MaxRssKiB(int who = RUSAGE_SELF) {
 
 // A folder under /tmp (or $TAVRUNE_BENCH_DIR), removed at the end.
 class BenchDir {
-public:
+  public:
     BenchDir() {
         const char* base = std::getenv("TAVRUNE_BENCH_DIR");
         std::string pattern =
@@ -63,14 +63,14 @@ public:
     }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // An HTTP server on 127.0.0.1 in a forked process, so that its memory and CPU do not count
 // for the measured process. Fork before starting any thread.
 class ServerProcess {
-public:
+  public:
     explicit ServerProcess(const std::function<void(httplib::Server&)>& routes) {
         int fds[2];
         if (::pipe(fds) != 0) std::exit(1);
@@ -95,14 +95,14 @@ public:
     }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
 
 // Applies nothing and shows nothing: the engine's hand-overs cost what a sink costs.
 class QuietSink : public UiSink {
-public:
+  public:
     void ApplyDisplay(const DisplayUpdate&) override {}
     void ApplyButtons(bool) override {}
     void SetStatusIndex(int) override {}

@@ -20,8 +20,9 @@ namespace {
 
 // Text-like data: words drawn from a small vocabulary, so bzip2 works as on game data.
 std::string Chunk(std::uint64_t& state, std::size_t size) {
-    static const char* words[] = {"varo ", "tavrune ", "sword ", "shield ", "0x3f2a ", "mesh\n",
-                                  "texture ", "{x=12,y=7} ", "quest ", "npc_", "dialog ", "42 "};
+    static const char* words[] = {"varo ",   "tavrune ", "sword ",   "shield ",
+                                  "0x3f2a ", "mesh\n",   "texture ", "{x=12,y=7} ",
+                                  "quest ",  "npc_",     "dialog ",  "42 "};
     std::string out;
     out.reserve(size + 16);
     while (out.size() < size) {
@@ -82,16 +83,16 @@ int main() {
         auto serve = [streamPath](const httplib::Request&, httplib::Response& res) {
             auto fd = std::make_shared<UniqueFd>(::open(streamPath.c_str(), O_RDONLY));
             const auto size = std::filesystem::file_size(streamPath);
-            res.set_content_provider(size, "application/x-bzip2",
-                                     [fd](std::size_t offset, std::size_t length,
-                                          httplib::DataSink& sink) {
-                                         std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
-                                         const ssize_t got = ::pread(fd->Get(), buffer.data(),
-                                                                     buffer.size(), static_cast<off_t>(offset));
-                                         if (got <= 0) return false;
-                                         sink.write(buffer.data(), static_cast<std::size_t>(got));
-                                         return true;
-                                     });
+            res.set_content_provider(
+                size, "application/x-bzip2",
+                [fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
+                    const ssize_t got = ::pread(fd->Get(), buffer.data(), buffer.size(),
+                                                static_cast<off_t>(offset));
+                    if (got <= 0) return false;
+                    sink.write(buffer.data(), static_cast<std::size_t>(got));
+                    return true;
+                });
         };
         routes.Get("/out/big.bin.bz2", serve);
         routes.Post("/download.php", serve);  // when the stream is small enough to be batched
@@ -107,11 +108,12 @@ int main() {
     std::filesystem::create_directory("out");
     double best = 1e9, bestBaseline = 1e9;
     for (int round = 0; round < 2; ++round) {
-        bestBaseline = std::min(bestBaseline,
-                                bench::TimeCommand("curl -s " + base + "out/big.bin.bz2 | bzip2 -dc | md5sum > /dev/null"));
+        bestBaseline = std::min(
+            bestBaseline, bench::TimeCommand("curl -s " + base +
+                                             "out/big.bin.bz2 | bzip2 -dc | md5sum > /dev/null"));
         TDownloaderThread thread(true, settings, last);
-        std::vector<File> list = {File(false, false, u"out\\big.bin", HashToHex(md5), streamBytes, 0),
-                                  File{}};
+        std::vector<File> list = {
+            File(false, false, u"out\\big.bin", HashToHex(md5), streamBytes, 0), File{}};
         bool ok = false;
         best = std::min(best, bench::Seconds([&] { ok = thread.DownloadMissing(list); }));
         if (!ok || thread.AnyDigestMismatch()) {

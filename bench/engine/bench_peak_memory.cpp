@@ -27,7 +27,8 @@ struct ZeroStream {
         std::string out;
         std::vector<char> buffer(1 << 16);
         while (out.empty() && !done) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
             stream.next_in = const_cast<char*>(zeros.data());
             stream.avail_in = static_cast<unsigned>(n);
             const bool finish = left == n;
@@ -51,7 +52,8 @@ struct ZeroStream {
 }  // namespace
 
 int main() {
-    const std::uint64_t total = static_cast<std::uint64_t>(bench::EnvOr("TAVRUNE_BENCH_MEMORY_GIB", 2)) << 30;
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(bench::EnvOr("TAVRUNE_BENCH_MEMORY_GIB", 2)) << 30;
     bench::BenchDir dir;
 
     // The expected digest, computed without holding the data.
@@ -61,7 +63,8 @@ int main() {
         digest.Init();
         const std::vector<char> zeros(1 << 20, 0);
         for (std::uint64_t done = 0; done < total; done += zeros.size()) {
-            digest.Update(zeros.data(), static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), total - done)));
+            digest.Update(zeros.data(), static_cast<std::size_t>(
+                                            std::min<std::uint64_t>(zeros.size(), total - done)));
         }
         digest.Final(md5);
     }
@@ -91,8 +94,8 @@ int main() {
     double last = 0;
     std::filesystem::current_path(dir.Path());
     TDownloaderThread thread(true, settings, last);
-    std::vector<File> list = {File(false, false, u"huge.bin", HashToHex(md5),
-                                   10'000'000, 0),  // declared large: fetched alone
+    std::vector<File> list = {File(false, false, u"huge.bin", HashToHex(md5), 10'000'000,
+                                   0),  // declared large: fetched alone
                               File{}};
     bool ok = false;
     const double seconds = bench::Seconds([&] { ok = thread.DownloadMissing(list); });

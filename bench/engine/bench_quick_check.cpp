@@ -24,7 +24,8 @@ int main() {
     manifest.reserve(static_cast<std::size_t>(files));
     const std::string hash(32, '0');
     for (long i = 0; i < files; ++i) {
-        const std::string folder = "data" + std::to_string(i % 100) + "/sub" + std::to_string(i % 7);
+        const std::string folder =
+            "data" + std::to_string(i % 100) + "/sub" + std::to_string(i % 7);
         if (i < 700) std::filesystem::create_directories(folder);
         const std::string path = folder + "/file" + std::to_string(i) + ".dat";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -57,8 +58,8 @@ int main() {
     }
     std::printf("quick check: %ld files (inode cache warm)\n", files);
     std::printf("  engine CheckFiles (quick)  %7.3f s  %9.0f files/s\n", best, files / best);
-    std::printf("  stat of every file         %7.3f s  %9.0f files/s  (one thread)\n",
-                bestBaseline, files / bestBaseline);
+    std::printf("  stat of every file         %7.3f s  %9.0f files/s  (one thread)\n", bestBaseline,
+                files / bestBaseline);
     std::printf("  engine / baseline          %7.2f\n", bestBaseline / best);
     std::filesystem::current_path("/");
     return 0;

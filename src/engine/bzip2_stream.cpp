@@ -39,8 +39,8 @@ std::uint64_t BzDecompressor::ConsumedIn() const {
     return (static_cast<std::uint64_t>(stream_.total_in_hi32) << 32) | stream_.total_in_lo32;
 }
 
-std::string CompressText(const char* source, unsigned sourceLen, int blockSize100k,
-                         int verbosity, int workFactor) {
+std::string CompressText(const char* source, unsigned sourceLen, int blockSize100k, int verbosity,
+                         int workFactor) {
     const auto capacity = static_cast<unsigned>(sourceLen * 1.01 + 1) + 600;
     std::string dest(capacity, '\0');
     unsigned destLen = capacity;

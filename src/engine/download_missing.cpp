@@ -37,14 +37,14 @@ bool PathExists(const std::filesystem::path& path) {
 
 // Clears the fetch list pointers when a phase ends, so a stray callback writes nothing.
 class FetchPhase {
-public:
+  public:
     FetchPhase(std::vector<File>*& list, File*& current) : list_(list), current_(current) {}
     ~FetchPhase() {
         list_ = nullptr;
         current_ = nullptr;
     }
 
-private:
+  private:
     std::vector<File>*& list_;
     File*& current_;
 };
@@ -73,8 +73,7 @@ std::string EscapeBytes(std::string_view bytes) {
     return result;
 }
 
-std::string SingleFileAddress(std::u16string_view baseUrl, std::u16string_view path,
-                              UiSink& sink) {
+std::string SingleFileAddress(std::u16string_view baseUrl, std::u16string_view path, UiSink& sink) {
     std::u16string slashed(path);
     std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
     std::string escaped = EscapeBytes(WideToUtf8(slashed, sink));
@@ -148,8 +147,8 @@ bool TDownloaderThread::DownloadMissing(std::vector<File>& files) {
     const auto slash = clientExe.rfind(u'\\');
     if (slash != std::u16string_view::npos) {
         std::error_code error;
-        std::filesystem::create_directories(LauncherDir / ToFileSystemPath(clientExe.substr(0, slash)),
-                                            error);
+        std::filesystem::create_directories(
+            LauncherDir / ToFileSystemPath(clientExe.substr(0, slash)), error);
         if (error) {
             Sink.ShowMessage(UiText::Literal("Nie utworzono dla run_custom"), UiText::Literal(""),
                              MessageIcon::Error);

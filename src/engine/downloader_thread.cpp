@@ -254,7 +254,11 @@ void TDownloaderThread::FailureReport(const std::string& reason) {
 void TDownloaderThread::EndBlock() {
     Curl.reset();
     Sink.SetLabelsVisible(false);
-    Pending.SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1).SetSizeText("")
+    Pending.SetFileMax(1)
+        .SetFilePosition(1)
+        .SetTotalMax(1)
+        .SetTotalPosition(1)
+        .SetSizeText("")
         .SetSpeedText("");
     ApplyDisplay();
     Sink.SetTaskbarState(TaskbarState::NoProgress);
@@ -284,8 +288,8 @@ std::size_t TDownloaderThread::OnManifestChunk(char* data, std::size_t size, std
         .SetFilePosition(static_cast<std::int64_t>(received))
         .SetTotalPosition(static_cast<std::int64_t>(received));
     self.NowTime = PerformanceCounter();
-    const double seconds = static_cast<double>(self.NowTime - self.MarkTime) /
-                           static_cast<double>(self.TickFrequency);
+    const double seconds =
+        static_cast<double>(self.NowTime - self.MarkTime) / static_cast<double>(self.TickFrequency);
     if (seconds > 0) {  // the mean rate since the transfer began
         self.Pending.SetSpeedText(FormatSpeedText(static_cast<double>(received) / seconds));
     }

@@ -60,8 +60,7 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
                       counter.fetch_add(1));
         temporary_ = target_;
         temporary_ += suffix;
-        const int fd =
-            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             fd_ = UniqueFd(fd);
             if (replacing) ::fchmod(fd, existing.st_mode & 07777);

@@ -33,7 +33,7 @@ std::size_t TDownloaderThread::OnPackedChunk(char* data, std::size_t size, std::
 
 std::size_t TDownloaderThread::ConsumePiece(const char* data, std::size_t n) {
     if (Current == nullptr) return 0;  // no fetch list: nothing may be written
-    if (Received == 0) {  // the first piece of a phase
+    if (Received == 0) {               // the first piece of a phase
         if (!OpenCurrent(/*firstOfPhase=*/true)) return 0;
         Sink.SetStatusIndex(kStatusDownloading);
         Sink.SetLabelsVisible(true);
@@ -58,11 +58,10 @@ std::size_t TDownloaderThread::ConsumePiece(const char* data, std::size_t n) {
             const std::size_t written = WriteAll(file->Fd(), buffer.data(), produced);
             if (written != produced) {
                 const int error = errno;
-                Sink.ShowMessage(
-                    UiText::Literal("n = " + std::to_string(written) +
-                                    ", sizeof(buffer) - strm.avail_out = " +
-                                    std::to_string(produced)),
-                    UiText::Literal(std::to_string(error)), MessageIcon::Error);
+                Sink.ShowMessage(UiText::Literal("n = " + std::to_string(written) +
+                                                 ", sizeof(buffer) - strm.avail_out = " +
+                                                 std::to_string(produced)),
+                                 UiText::Literal(std::to_string(error)), MessageIcon::Error);
                 return 0;
             }
             if (LastBzResult_ == BZ_STREAM_END) {
@@ -103,8 +102,8 @@ bool TDownloaderThread::OpenCurrent(bool firstOfPhase) {
         const int error = file->Error();
         file.reset();
         if (firstOfPhase) {
-            Sink.ShowMessage(UiText::Entry(kEntryFileInUse),
-                             UiText::Literal(std::to_string(error)), MessageIcon::Error);
+            Sink.ShowMessage(UiText::Entry(kEntryFileInUse), UiText::Literal(std::to_string(error)),
+                             MessageIcon::Error);
         } else {
             Sink.ShowMessage(UiText::Literal(ToUtf8(Current->path)),
                              UiText::Literal(std::to_string(error)), MessageIcon::None);
@@ -137,8 +136,8 @@ bool TDownloaderThread::FinishCurrent() {
     }
     if (digest != Current->hash) {
         DigestMismatch = true;
-        Sink.ShowMessage(UiText::Literal("Hashes mismatch!"), UiText::Literal(ToUtf8(Current->path)),
-                         MessageIcon::Error);
+        Sink.ShowMessage(UiText::Literal("Hashes mismatch!"),
+                         UiText::Literal(ToUtf8(Current->path)), MessageIcon::Error);
     }
     return true;
 }
@@ -165,7 +164,8 @@ void TDownloaderThread::ReportProgress() {
     if (NowTime - MarkTime > TickFrequency) {
         const double seconds =
             static_cast<double>(NowTime - MarkTime) / static_cast<double>(TickFrequency);
-        Pending.SetSpeedText(FormatSpeedText(static_cast<double>(Received - ReceivedAtMark) / seconds));
+        Pending.SetSpeedText(
+            FormatSpeedText(static_cast<double>(Received - ReceivedAtMark) / seconds));
         MarkTime = NowTime;
         ReceivedAtMark = Received;
     }

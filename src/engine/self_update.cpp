@@ -73,7 +73,8 @@ std::vector<std::string> UpdateShLines(const UpdateScript& s) {
     std::vector<std::string> lines = {
         "#!/bin/sh",
         "kill " + pid + " 2>/dev/null",
-        "n=0; while kill -0 " + pid + " 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
+        "n=0; while kill -0 " + pid +
+            " 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
         "sleep 2",
         "rm -f -- " + ShellQuote(s.launcher.string()),
     };

@@ -34,13 +34,15 @@ TEST(RequestAddresses, SingleFileEscapingAndBatchBody) {
         {u"d\\\u00fc~_-.x", "http://h/u/d/%C3%BC~_-.x.bz2"},
         {u"a+b&c=d%e", "http://h/u/a%2Bb%26c%3Dd%25e.bz2"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SingleFileAddress(u"http://h/u/", c.path, sink), c.address);
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleFileAddress(u"http://h/u/", c.path, sink), c.address);
 
     const std::string list = "data\\a.dat.bz2*b.txt.bz2";
     const std::string body = BatchRequestBody(list);
     EXPECT_EQ(body, "files=" + EscapeBytes(test::Bzip2(list)));
     for (char c : body.substr(6)) {
-        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._~%", c) != nullptr)
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) ||
+                    std::strchr("-._~%", c) != nullptr)
             << c;
         EXPECT_FALSE(c >= 'a' && c <= 'f' && false);
     }
@@ -53,10 +55,12 @@ TEST(RequestAddresses, UnsafePaths) {
         const char16_t* path;
         bool safe;
     } cases[] = {
-        {u"a.txt", true},        {u"data\\maps\\a.dat", true}, {u"..a\\b..", true},
-        {u"", false},            {u"\\abs.txt", false},        {u"/abs.txt", false},
-        {u"C:\\x.txt", false},   {u"c:x.txt", false},          {u"..\\evil.txt", false},
-        {u"data\\..\\..\\x", false}, {u"data/../x", false},    {u"data\\..", false},
+        {u"a.txt", true},         {u"data\\maps\\a.dat", true},
+        {u"..a\\b..", true},      {u"", false},
+        {u"\\abs.txt", false},    {u"/abs.txt", false},
+        {u"C:\\x.txt", false},    {u"c:x.txt", false},
+        {u"..\\evil.txt", false}, {u"data\\..\\..\\x", false},
+        {u"data/../x", false},    {u"data\\..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << ToUtf8(c.path);
 }
@@ -68,11 +72,12 @@ TEST_F(Download, BatchesEndOnceTheirSizesPassTheLimit) {
     // with the next file; the last file always closes its request.
     const std::int64_t sizes[] = {9'437'184, 9'437'184, 1, 5, 18'000'000 / 2, 9'000'000, 20};
     const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
-    for (int i = 0; i < 7; ++i) server.Add(names[i], std::string("content of ") + names[i]).manifestSize = sizes[i];
+    for (int i = 0; i < 7; ++i)
+        server.Add(names[i], std::string("content of ") + names[i]).manifestSize = sizes[i];
     server.Start();
     EXPECT_EQ(Run().outcome, RunOutcome::Fetched);
-    const std::vector<std::vector<std::string>> expected = {
-        {"a.bz2", "b.bz2", "c.bz2"}, {"d.bz2", "e.bz2", "f.bz2", "g.bz2"}};
+    const std::vector<std::vector<std::string>> expected = {{"a.bz2", "b.bz2", "c.bz2"},
+                                                            {"d.bz2", "e.bz2", "f.bz2", "g.bz2"}};
     EXPECT_EQ(server.BatchNames(), expected);
     EXPECT_TRUE(server.SingleRequests().empty());
     for (const char* name : names) EXPECT_EQ(Read(name), std::string("content of ") + name);
@@ -126,8 +131,8 @@ TEST_F(Download, RefusedStreamStartIsRetriedOnceFromThatEntry) {
     server.refuse["b.txt.bz2"] = 1;
     server.Start();
     EXPECT_EQ(Run().outcome, RunOutcome::Fetched);
-    const std::vector<std::vector<std::string>> expected = {
-        {"a.txt.bz2", "b.txt.bz2", "c.txt.bz2"}, {"b.txt.bz2", "c.txt.bz2"}};
+    const std::vector<std::vector<std::string>> expected = {{"a.txt.bz2", "b.txt.bz2", "c.txt.bz2"},
+                                                            {"b.txt.bz2", "c.txt.bz2"}};
     EXPECT_EQ(server.BatchNames(), expected);
     EXPECT_EQ(Read("a.txt"), "aaa");
     EXPECT_EQ(Read("b.txt"), "bbb");
@@ -182,9 +187,9 @@ TEST_F(Download, SecondRefusalEndsWithTheServerText) {
 TEST_F(Download, FileTheServerDoesNotHave) {
     server.Add("a.txt", "aaa");
     std::string manifest = server.ManifestText();
-    manifest.insert(manifest.find("</files>"),
-                    "<normal path=\"data\\gone.dat\" size=\"10\" hash=\"" + test::Md5Hex("x") +
-                        "\" />\n");
+    manifest.insert(
+        manifest.find("</files>"),
+        "<normal path=\"data\\gone.dat\" size=\"10\" hash=\"" + test::Md5Hex("x") + "\" />\n");
     server.SetManifest(manifest);
     server.Start();
     EXPECT_EQ(Run().outcome, RunOutcome::FetchFailed);
@@ -227,8 +232,8 @@ TEST_F(Download, UnsafePathsAreRefusedBeforeAnythingIsCreated) {
     std::filesystem::create_directory(dir.Path() / "root");
     test::WorkingDirectory inRoot(dir.Path() / "root");
     server.Start();
-    for (const char16_t* unsafe : {u"..\\evil.txt", u"\\abs.txt", u"C:\\x.txt",
-                                   u"newdir\\..\\..\\x.txt", u"/tmp/x.txt"}) {
+    for (const char16_t* unsafe :
+         {u"..\\evil.txt", u"\\abs.txt", u"C:\\x.txt", u"newdir\\..\\..\\x.txt", u"/tmp/x.txt"}) {
         DownloadSettings settings;
         const std::string base = server.BaseUrl();
         settings.BaseUrl = std::u16string(base.begin(), base.end());
@@ -278,9 +283,9 @@ TEST_F(Download, ClientFolderFailureIsReportedAndTheDownloadGoesOn) {
     settings.Sink = &sink;
     double last = 0;
     TDownloaderThread thread(true, settings, last);
-    std::vector<File> files = {
-        File(false, false, u"a.txt", test::Md5Hex("aaa"), static_cast<std::int64_t>(test::Bzip2("aaa").size()), 0),
-        File{}};
+    std::vector<File> files = {File(false, false, u"a.txt", test::Md5Hex("aaa"),
+                                    static_cast<std::int64_t>(test::Bzip2("aaa").size()), 0),
+                               File{}};
     EXPECT_TRUE(thread.DownloadMissing(files));
     ASSERT_EQ(sink.Messages().size(), 1u);
     EXPECT_EQ(sink.Messages()[0].text, "Nie utworzono dla run_custom");

@@ -8,15 +8,15 @@
 
 #include "loopback_server.h"
 #include "recording_sink.h"
-#include "tavrune/text_convert.h"
 #include "tavrune/downloader_thread.h"
+#include "tavrune/text_convert.h"
 #include "update_server.h"
 
 namespace tavrune {
 namespace {
 
 class LocalCheck : public testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.Path()};
     test::RecordingSink sink;
@@ -58,19 +58,18 @@ TEST_F(LocalCheck, DecisionTable) {
         bool fetchedWhenChanged;
         bool fetchedWhenIntact;
     } cases[] = {
-        {false, Once, 50, false, false},      {false, Once, 150, false, false},
-        {false, Critical, 50, true, false},   {false, Critical, 150, true, false},
-        {false, Other, 50, true, false},      {false, Other, 150, true, false},
-        {true, Once, 50, false, false},       {true, Once, 150, false, false},
-        {true, Critical, 50, true, false},    {true, Critical, 150, true, false},
-        {true, Other, 50, false, false},      {true, Other, 100, false, false},
+        {false, Once, 50, false, false},    {false, Once, 150, false, false},
+        {false, Critical, 50, true, false}, {false, Critical, 150, true, false},
+        {false, Other, 50, true, false},    {false, Other, 150, true, false},
+        {true, Once, 50, false, false},     {true, Once, 150, false, false},
+        {true, Critical, 50, true, false},  {true, Critical, 150, true, false},
+        {true, Other, 50, false, false},    {true, Other, 100, false, false},
         {true, Other, 150, true, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         for (bool changed : {true, false}) {
-            const std::u16string path = u"f" + std::u16string(1, char16_t(u'a' + n++ % 26)) +
-                                        std::u16string(1, char16_t(u'a' + n / 26));
+            const std::u16string path = FromUtf8("file" + std::to_string(n++));
             test::WriteFile(dir.Path() / ToFileSystemPath(path), changed ? "local" : "manifest");
             const std::vector<File> left =
                 Check({Entry(path, "manifest", c.timestamp, c.kind == Critical, c.kind == Once)},
@@ -90,9 +89,10 @@ TEST_F(LocalCheck, DecisionTable) {
 TEST_F(LocalCheck, MissingFilesAreAlwaysFetchedWithoutADigest) {
     for (bool quick : {false, true}) {
         std::uint64_t total = 0;
-        const auto left = Check({Entry(u"a", "x", 1, false, true, 10), Entry(u"b", "x", 1, true, false, 20),
-                                 Entry(u"c", "x", 1, false, false, 30)},
-                                quick, 5.0, &total);
+        const auto left =
+            Check({Entry(u"a", "x", 1, false, true, 10), Entry(u"b", "x", 1, true, false, 20),
+                   Entry(u"c", "x", 1, false, false, 30)},
+                  quick, 5.0, &total);
         EXPECT_EQ(left.size(), 4u);
         EXPECT_EQ(total, 60u);
     }
@@ -102,10 +102,11 @@ TEST_F(LocalCheck, MissingFilesAreAlwaysFetchedWithoutADigest) {
 TEST_F(LocalCheck, CriticalEntriesFirstThenTotalOfWhatIsLeft) {
     for (const char* name : {"a", "b", "c", "d", "e"}) test::WriteFile(dir.Path() / name, "old");
     std::uint64_t total = 0;
-    const auto left = Check({Entry(u"a", "new", 1, false, false, 1), Entry(u"b", "new", 1, true, false, 2),
-                             Entry(u"c", "new", 1, false, false, 4), Entry(u"d", "new", 1, true, false, 8),
-                             Entry(u"e", "new", 1, false, false, 16)},
-                            false, 0.0, &total);
+    const auto left =
+        Check({Entry(u"a", "new", 1, false, false, 1), Entry(u"b", "new", 1, true, false, 2),
+               Entry(u"c", "new", 1, false, false, 4), Entry(u"d", "new", 1, true, false, 8),
+               Entry(u"e", "new", 1, false, false, 16)},
+              false, 0.0, &total);
     const auto paths = Paths(left);
     ASSERT_EQ(paths.size(), 6u);
     EXPECT_EQ(paths[0], u"b");
@@ -141,7 +142,8 @@ TEST_F(LocalCheck, ZeroSizeEntriesAreCheckedAndKept) {
                              Entry(u"c_empty_missing", "", 1, false, false, 0),
                              Entry(u"d_after", "new", 1, false, false, 40)},
                             false, 0.0, &total);
-    EXPECT_EQ(Paths(left), (std::vector<std::u16string>{u"b_empty_bad", u"c_empty_missing", u"d_after", u""}));
+    EXPECT_EQ(Paths(left),
+              (std::vector<std::u16string>{u"b_empty_bad", u"c_empty_missing", u"d_after", u""}));
     EXPECT_EQ(total, 40u);
 }
 

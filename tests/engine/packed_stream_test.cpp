@@ -25,7 +25,8 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 // Text that compresses well but not to nothing, of a given length.
 std::string Text(std::size_t size, char seed) {
     std::string text;
-    while (text.size() < size) text += std::string("line ") + seed + std::to_string(text.size()) + "\n";
+    while (text.size() < size)
+        text += std::string("line ") + seed + std::to_string(text.size()) + "\n";
     text.resize(size);
     return text;
 }
@@ -95,8 +96,9 @@ TEST_F(PackedStream, StreamBoundariesInsidePiecesAndSeveralFilesInOnePiece) {
         const auto statuses = localSink.StatusHistory();
         for (const char* name : {"a.txt", "data\\b.bin", "data\\c.txt", "data\\sub\\d.txt"}) {
             if (piece == 0) break;
-            EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::string("Downloading ") + name),
-                      statuses.end())
+            EXPECT_NE(
+                std::find(statuses.begin(), statuses.end(), std::string("Downloading ") + name),
+                statuses.end())
                 << name;
         }
         EXPECT_EQ(localSink.Now().status, "Download complete, You may start the game");
@@ -109,14 +111,12 @@ TEST_F(PackedStream, StreamBoundariesInsidePiecesAndSeveralFilesInOnePiece) {
         }
         std::int64_t streams = 0;
         for (const auto& name : {"a.txt", "data\\b.bin", "data\\c.txt", "data\\sub\\d.txt"}) {
-            streams += static_cast<std::int64_t>(test::Bzip2(name == std::string("a.txt")
-                                                                 ? Text(1000, 'a')
-                                                             : name == std::string("data\\b.bin")
-                                                                 ? RandomBytes(70'000, 2)
-                                                             : name == std::string("data\\c.txt")
-                                                                 ? std::string()
+            streams += static_cast<std::int64_t>(
+                test::Bzip2(name == std::string("a.txt")         ? Text(1000, 'a')
+                            : name == std::string("data\\b.bin") ? RandomBytes(70'000, 2)
+                            : name == std::string("data\\c.txt") ? std::string()
                                                                  : Text(3, 'd'))
-                                                     .size());
+                    .size());
         }
         EXPECT_EQ(lastTotal, streams);
         // The last size text before the end block cleared it: everything received.
@@ -268,7 +268,8 @@ TEST_F(PackedStream, FailedWriteShowsItsCountsAndKeepsTheOldFile) {
     server.Start();
     test::WriteFile(dir.Path() / "a.bin", "old");
     // A file-size limit makes the write fail with EFBIG instead of a signal.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     rlimit saved{};

@@ -62,8 +62,12 @@ TEST(UpdateScripts, BatchFileForWindows) {
     EXPECT_EQ(UpdateBatLines(77, "launcher.exe", "launcher.exe", true), swap);
     // Renamed by the user: the new copy was fetched as P; no rename line.
     const std::vector<std::string> renamed = {
-        "@echo off",        "chcp 65001",           "taskkill /PID 77",
-        "ping 127.0.0.1 -n 3 > nul", "del \"my launcher.exe\"", "start \"\" \"launcher.exe\"",
+        "@echo off",
+        "chcp 65001",
+        "taskkill /PID 77",
+        "ping 127.0.0.1 -n 3 > nul",
+        "del \"my launcher.exe\"",
+        "start \"\" \"launcher.exe\"",
         "del update.bat",
     };
     EXPECT_EQ(UpdateBatLines(77, "my launcher.exe", "launcher.exe", false), renamed);
@@ -74,18 +78,20 @@ TEST(UpdateScripts, UsableLauncherPaths) {
         const char16_t* path;
         bool usable;
     } cases[] = {
-        {u"launcher.exe", true}, {u"bin\\launcher", true}, {u"it's mine", true},
-        {u"", false},            {u"a\"b", false},         {u"50%", false},
-        {u"a\nb", false},        {u"a\rb", false},         {u"..\\launcher", false},
-        {u"\\launcher", false},  {u"C:\\launcher", false}, {u"a|b", false},
-        {u"a*b", false},         {u"a?b", false},          {u"a<b>", false},
-        {u"bin\\", false},
+        {u"launcher.exe", true},  {u"bin\\launcher", true},
+        {u"it's mine", true},     {u"", false},
+        {u"a\"b", false},         {u"50%", false},
+        {u"a\nb", false},         {u"a\rb", false},
+        {u"..\\launcher", false}, {u"\\launcher", false},
+        {u"C:\\launcher", false}, {u"a|b", false},
+        {u"a*b", false},          {u"a?b", false},
+        {u"a<b>", false},         {u"bin\\", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsUsableLauncherPath(c.path), c.usable);
 }
 
 class SelfUpdate : public UpdateFixture {
-protected:
+  protected:
     std::filesystem::path launcher = dir.Path() / "launcher";
     void SetUp() override { test::WriteFile(launcher, "#!/bin/sh\necho old launcher\n"); }
 };
@@ -170,8 +176,7 @@ TEST_F(SelfUpdate, ScriptSwapsTheLauncherAndStartsIt) {
             server.SetSelf("launcher", newLauncher);
             server.Add("a.txt", "aaa");
             server.Start();
-            const RunResult result =
-                Run(0.0, false, launcher, {"--headless", "it's a test"});
+            const RunResult result = Run(0.0, false, launcher, {"--headless", "it's a test"});
             const bool written = Read("launcher.new") == newLauncher && Exists("update.sh");
             std::_Exit(result.outcome == RunOutcome::SelfUpdated && sink.Now().quitRequested &&
                                written && !Exists("a.txt")

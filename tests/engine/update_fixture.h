@@ -20,7 +20,7 @@ struct RunResult {
 };
 
 class UpdateFixture : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     WorkingDirectory cwd{dir.Path()};
     RecordingSink sink;

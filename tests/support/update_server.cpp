@@ -12,9 +12,9 @@ namespace tavrune::test {
 std::string Bzip2(std::string_view data, int blockSize100k) {
     unsigned capacity = static_cast<unsigned>(data.size() * 1.01 + 600);
     std::string out(capacity, '\0');
-    const int result = BZ2_bzBuffToBuffCompress(out.data(), &capacity, const_cast<char*>(data.data()),
-                                                static_cast<unsigned>(data.size()), blockSize100k,
-                                                0, 0);
+    const int result =
+        BZ2_bzBuffToBuffCompress(out.data(), &capacity, const_cast<char*>(data.data()),
+                                 static_cast<unsigned>(data.size()), blockSize100k, 0, 0);
     if (result != BZ_OK) throw std::runtime_error("bzip2 compression failed");
     out.resize(capacity);
     return out;
@@ -53,7 +53,8 @@ std::string PercentDecode(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
             out.push_back(text[i]);
@@ -73,63 +74,64 @@ UpdateServer::UpdateServer(bool tls) : server_(tls) {
     server_.Routes().Get("/files.xml", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(manifest_ ? *manifest_ : ManifestText(), "text/xml");
     });
-    server_.Routes().Post("/download.php", [this](const httplib::Request& req,
-                                                  httplib::Response& res) {
-        // As the server script reads it: a form field "files", percent-escaped bzip2 of the
-        // names joined by "*".
-        if (!req.body.starts_with("files=")) return Reply(res, "No files requested", "text/plain");
-        std::string list;
-        try {
-            list = Bunzip2(PercentDecode(std::string_view(req.body).substr(6)));
-        } catch (const std::exception&) {
-            return Reply(res, "Bad request", "text/plain");
-        }
-        std::vector<std::string> names;
-        for (std::size_t start = 0;;) {
-            const std::size_t star = list.find('*', start);
-            names.push_back(list.substr(start, star - start));
-            if (star == std::string::npos) break;
-            start = star + 1;
-        }
-        std::string body;
-        {
-            std::lock_guard lock(mutex_);
-            batchNames_.push_back(names);
-            batchBodies_.push_back(req.body);
-            for (const std::string& name : names) {
-                const ServedFile* file =
-                    name.ends_with(".bz2") ? Find(name.substr(0, name.size() - 4)) : nullptr;
-                if (file == nullptr) {
-                    body = "Missing " + name;
-                    break;
-                }
-                if (auto it = refuse.find(name); it != refuse.end() && it->second > 0) {
-                    --it->second;
-                    body += refusalText;
-                    break;
-                }
-                body += file->stream;
+    server_.Routes().Post(
+        "/download.php", [this](const httplib::Request& req, httplib::Response& res) {
+            // As the server script reads it: a form field "files", percent-escaped bzip2 of the
+            // names joined by "*".
+            if (!req.body.starts_with("files="))
+                return Reply(res, "No files requested", "text/plain");
+            std::string list;
+            try {
+                list = Bunzip2(PercentDecode(std::string_view(req.body).substr(6)));
+            } catch (const std::exception&) {
+                return Reply(res, "Bad request", "text/plain");
             }
-        }
-        Reply(res, std::move(body), "application/octet-stream");
-    });
-    server_.Routes().Get(R"(/(.+)\.bz2)", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
-        std::string path = req.matches[1];
-        {
-            std::lock_guard lock(mutex_);
-            singleRequests_.push_back(path);
-        }
-        for (char& c : path) {
-            if (c == '/') c = '\\';
-        }
-        const ServedFile* file = Find(path);
-        if (file == nullptr) {
-            res.status = 404;
-            return Reply(res, "<html><body>404 Not Found</body></html>", "text/html");
-        }
-        Reply(res, file->stream, "application/x-bzip2");
-    });
+            std::vector<std::string> names;
+            for (std::size_t start = 0;;) {
+                const std::size_t star = list.find('*', start);
+                names.push_back(list.substr(start, star - start));
+                if (star == std::string::npos) break;
+                start = star + 1;
+            }
+            std::string body;
+            {
+                std::lock_guard lock(mutex_);
+                batchNames_.push_back(names);
+                batchBodies_.push_back(req.body);
+                for (const std::string& name : names) {
+                    const ServedFile* file =
+                        name.ends_with(".bz2") ? Find(name.substr(0, name.size() - 4)) : nullptr;
+                    if (file == nullptr) {
+                        body = "Missing " + name;
+                        break;
+                    }
+                    if (auto it = refuse.find(name); it != refuse.end() && it->second > 0) {
+                        --it->second;
+                        body += refusalText;
+                        break;
+                    }
+                    body += file->stream;
+                }
+            }
+            Reply(res, std::move(body), "application/octet-stream");
+        });
+    server_.Routes().Get(
+        R"(/(.+)\.bz2)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string path = req.matches[1];
+            {
+                std::lock_guard lock(mutex_);
+                singleRequests_.push_back(path);
+            }
+            for (char& c : path) {
+                if (c == '/') c = '\\';
+            }
+            const ServedFile* file = Find(path);
+            if (file == nullptr) {
+                res.status = 404;
+                return Reply(res, "<html><body>404 Not Found</body></html>", "text/html");
+            }
+            Reply(res, file->stream, "application/x-bzip2");
+        });
 }
 
 UpdateServer::~UpdateServer() { server_.Stop(); }
@@ -163,7 +165,9 @@ std::string UpdateServer::ManifestText() const {
         return std::to_string(f.manifestSize ? *f.manifestSize
                                              : static_cast<std::int64_t>(f.stream.size()));
     };
-    auto hash = [](const ServedFile& f) { return f.hashHex.empty() ? Md5Hex(f.content) : f.hashHex; };
+    auto hash = [](const ServedFile& f) {
+        return f.hashHex.empty() ? Md5Hex(f.content) : f.hashHex;
+    };
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n";
     if (self_) {
         text += "<self path=\"" + escaped(self_->path) + "\" size=\"" + size(*self_) +
@@ -190,17 +194,17 @@ void UpdateServer::Reply(httplib::Response& res, std::string body, const char* t
     const std::size_t piece = pieceSize == 0 ? body.size() : pieceSize;
     const std::size_t limit = cutAfter ? std::min(*cutAfter, body.size()) : body.size();
     const bool cut = cutAfter.has_value();
-    res.set_chunked_content_provider(
-        type, [body = std::move(body), piece, limit, cut](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= limit) {
-                if (cut) return false;  // the connection is cut before the reply's end
-                sink.done();
-                return true;
-            }
-            const std::size_t n = std::min(piece, limit - offset);
-            sink.write(body.data() + offset, n);
+    res.set_chunked_content_provider(type, [body = std::move(body), piece, limit, cut](
+                                               std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= limit) {
+            if (cut) return false;  // the connection is cut before the reply's end
+            sink.done();
             return true;
-        });
+        }
+        const std::size_t n = std::min(piece, limit - offset);
+        sink.write(body.data() + offset, n);
+        return true;
+    });
 }
 
 const ServedFile* UpdateServer::Find(const std::string& path) const {

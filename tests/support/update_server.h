@@ -4,13 +4,14 @@
 // bzip2 streams of the named files back to back. Knobs let tests cut, refuse or slice
 // replies.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "loopback_server.h"
@@ -40,7 +41,7 @@ struct ServedFile {
 };
 
 class UpdateServer {
-public:
+  public:
     explicit UpdateServer(bool tls = false);
     ~UpdateServer();
 
@@ -56,7 +57,7 @@ public:
     std::string BaseUrl() const { return server_.BaseUrl(); }
 
     // Knobs (set before the run).
-    std::size_t pieceSize = 0;  // >0: replies go out in chunks of this many bytes
+    std::size_t pieceSize = 0;            // >0: replies go out in chunks of this many bytes
     std::optional<std::size_t> cutAfter;  // replies stop (connection cut) after so many bytes
     // Times a batch reply stops at this name and sends `refusalText` instead of its stream.
     std::map<std::string, int> refuse;
@@ -67,7 +68,7 @@ public:
     std::vector<std::string> BatchBodies() const;
     std::vector<std::string> SingleRequests() const;  // paths asked for by GET, decoded
 
-private:
+  private:
     void Reply(httplib::Response& res, std::string body, const char* type);
     const ServedFile* Find(const std::string& path) const;
 
@@ -84,13 +85,13 @@ private:
 // Changes the working directory for the life of the object (the engine resolves manifest
 // paths against it).
 class WorkingDirectory {
-public:
+  public:
     explicit WorkingDirectory(const std::filesystem::path& path);
     ~WorkingDirectory();
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 

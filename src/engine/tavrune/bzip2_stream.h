@@ -11,7 +11,7 @@ namespace tavrune {
 
 // One decompression stream; ended when it goes out of scope.
 class BzDecompressor {
-public:
+  public:
     BzDecompressor() = default;
     ~BzDecompressor() { End(); }
     BzDecompressor(const BzDecompressor&) = delete;
@@ -30,14 +30,14 @@ public:
     // Compressed bytes the current stream has consumed so far.
     std::uint64_t ConsumedIn() const;
 
-private:
+  private:
     bz_stream stream_{};
     bool active_ = false;
 };
 
 // One bzip2 stream of `source` (buffer-to-buffer compression). A compression failure is a
 // fatal internal error.
-std::string CompressText(const char* source, unsigned sourceLen, int blockSize100k,
-                         int verbosity, int workFactor);
+std::string CompressText(const char* source, unsigned sourceLen, int blockSize100k, int verbosity,
+                         int workFactor);
 
 }  // namespace tavrune

@@ -15,7 +15,7 @@ class UiSink;
 // One MD5 digest in progress (OpenSSL EVP). Each operation returns false when the library
 // fails.
 class Md5Context {
-public:
+  public:
     Md5Context();
     ~Md5Context();
     Md5Context(const Md5Context&) = delete;
@@ -25,7 +25,7 @@ public:
     bool Update(const void* data, std::size_t size);
     bool Final(Md5Digest& digest);
 
-private:
+  private:
     evp_md_ctx_st* context_;
 };
 

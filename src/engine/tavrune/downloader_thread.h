@@ -77,7 +77,7 @@ class Md5Context;
 class PartFile;
 
 class TDownloaderThread : public Thread {
-public:
+  public:
     // Shows "Address is not ending with "/"! (Did you use Kitmaker?)" and ends the process
     // with exit code 1 when BaseUrl does not end with "/".
     TDownloaderThread(bool createSuspended, const DownloadSettings& settings,
@@ -88,12 +88,10 @@ public:
 
     // libcurl callbacks of the manifest transfer; `user` is the thread object.
     static std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user);
-    static std::size_t OnManifestChunk(char* data, std::size_t size, std::size_t count,
-                                       void* user);
+    static std::size_t OnManifestChunk(char* data, std::size_t size, std::size_t count, void* user);
     // libcurl write callback of every compressed file transfer: decompresses, digests and
     // writes the files of the fetch list from `Current` on, advancing it at each stream end.
-    static std::size_t OnPackedChunk(char* data, std::size_t size, std::size_t count,
-                                     void* user);
+    static std::size_t OnPackedChunk(char* data, std::size_t size, std::size_t count, void* user);
 
     // The phases of a run, in the order Execute() calls them.
     // 0: the running launcher is current (or the entry is unusable); 1: the replacement was
@@ -117,10 +115,10 @@ public:
     // The running launcher's executable.
     const std::filesystem::path& LauncherExecutable() const { return LauncherExe; }
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     void Run();
     void FailureReport(const std::string& reason);
     void EndBlock();
@@ -141,7 +139,7 @@ private:
     void SetFailedStatus();
     TlsOptions Tls() const { return {SkipPeerVerify, SkipHostVerify}; }
 
-public:
+  public:
     // Copies of the settings.
     const std::u16string BaseUrl;
     const std::u16string ClientExe;
@@ -153,11 +151,11 @@ public:
     const std::filesystem::path LauncherExe;
     const std::vector<std::string> RestartArguments;
 
-private:
-    double& LastTimestamp;      // the settings' timestamp, updated in place by the run
-    std::string Url;            // address of the current request
-    std::string ManifestStream; // body of the manifest transfer
-    CurlEasy Curl;              // the shared handle of the run
+  private:
+    double& LastTimestamp;       // the settings' timestamp, updated in place by the run
+    std::string Url;             // address of the current request
+    std::string ManifestStream;  // body of the manifest transfer
+    CurlEasy Curl;               // the shared handle of the run
     std::uint64_t Received = 0;
     std::uint64_t Total = 0;
     std::uint64_t ReceivedAtMark = 0;
@@ -172,7 +170,7 @@ private:
     std::vector<File>* FetchList = nullptr;
     std::size_t CurrentIndex = 0;
     File* Current = nullptr;
-    File EndOfList;  // stands for a missing terminator entry; never written
+    File EndOfList;                  // stands for a missing terminator entry; never written
     std::unique_ptr<PartFile> file;  // output of Current, under a temporary name
     int LastBzResult_ = 0;
     // Only one update thread runs, so the decompression stream and digest live here.

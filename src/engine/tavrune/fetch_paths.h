@@ -18,8 +18,7 @@ bool IsSafeRelativePath(std::u16string_view path);
 std::string EscapeBytes(std::string_view bytes);
 
 // BaseUrl + the path with "/" for "\" in UTF-8, escaped, "%2F" turned back into "/", + ".bz2".
-std::string SingleFileAddress(std::u16string_view baseUrl, std::u16string_view path,
-                              UiSink& sink);
+std::string SingleFileAddress(std::u16string_view baseUrl, std::u16string_view path, UiSink& sink);
 
 // "files=" + the escaped bzip2 compression of the list text ("a.bz2*b.bz2").
 std::string BatchRequestBody(std::string_view listText);

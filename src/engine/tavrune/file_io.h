@@ -8,7 +8,7 @@ namespace tavrune {
 
 // An open file descriptor, closed when it goes out of scope.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -23,7 +23,7 @@ public:
     // Closes the descriptor; returns close(2)'s error number, 0 on success.
     int Reset();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -34,7 +34,7 @@ std::size_t WriteAll(int fd, const char* data, std::size_t size);
 // the target; a part file that is never committed is removed, so an interrupted transfer
 // leaves the previous target as it was.
 class PartFile {
-public:
+  public:
     // Creates the temporary file; Valid() is false and Error() holds errno when it cannot.
     explicit PartFile(std::filesystem::path target);
     PartFile(const PartFile&) = delete;
@@ -51,7 +51,7 @@ public:
     // temporary is then removed).
     bool Commit();
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     UniqueFd fd_;

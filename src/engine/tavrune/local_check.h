@@ -23,13 +23,13 @@ CheckDecision DecideExisting(const File& entry, int mode, double savedTimestamp)
 // One worker of the local check. It takes entries by a shared index, under the shared lock,
 // until it meets the terminator entry, and marks the ones found up to date as settled.
 class TCheckerThread : public Thread {
-public:
+  public:
     struct Shared {
-        std::vector<File>* Entries;        // the list, ended by the terminator entry
+        std::vector<File>* Entries;          // the list, ended by the terminator entry
         std::vector<std::uint8_t>* Settled;  // one flag per entry; each written by one thread
-        std::int32_t* NextIndex;           // index of the next entry to take
-        std::mutex* Lock;                  // guards NextIndex
-        UiSink* Sink;                      // shows the taken index on the total bar
+        std::int32_t* NextIndex;             // index of the next entry to take
+        std::mutex* Lock;                    // guards NextIndex
+        UiSink* Sink;                        // shows the taken index on the total bar
     };
 
     // Starts at once.
@@ -39,10 +39,10 @@ public:
     const int Mode;  // 0: full check, 1: quick check
     const double SavedTimestamp;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     Shared shared_;
     std::int64_t Index = 0;  // the entry taken last
 };

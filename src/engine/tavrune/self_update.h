@@ -18,12 +18,12 @@ bool IsUsableLauncherPath(std::u16string_view path);
 std::string ShellQuote(std::string_view text);
 
 struct UpdateScript {
-    std::uint64_t processId;           // the running launcher
-    std::filesystem::path launcher;    // its executable, removed by the script
-    std::string newPath;               // P in UTF-8 with "/" separators, relative
-    bool renameNew;                    // P + ".new" exists and is renamed to P
+    std::uint64_t processId;             // the running launcher
+    std::filesystem::path launcher;      // its executable, removed by the script
+    std::string newPath;                 // P in UTF-8 with "/" separators, relative
+    bool renameNew;                      // P + ".new" exists and is renamed to P
     std::vector<std::string> arguments;  // the new launcher is started with these
-    std::filesystem::path script;      // the script's own path, removed at its end
+    std::filesystem::path script;        // the script's own path, removed at its end
 };
 
 // The lines of update.sh: end the process (kill it, wait until it is gone), pause about two
