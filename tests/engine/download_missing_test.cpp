@@ -204,9 +204,10 @@ TEST_F(Download, ShortReplyIsAFailureNotACompletion) {
     server.refuse["b.txt.bz2"] = 1;
     server.refusalText = "";  // nothing where b's stream was due
     server.Start();
+    test::WriteFile(dir.Path() / "b.txt", "installed b");
     EXPECT_EQ(Run().outcome, RunOutcome::FetchFailed);
     EXPECT_EQ(Read("a.txt"), std::string(5000, 'a'));
-    EXPECT_FALSE(Exists("b.txt"));
+    EXPECT_EQ(Read("b.txt"), "installed b");
     EXPECT_EQ(sink.Now().status, "Could not update files");
     EXPECT_TRUE(LeftOverTemporaries().empty());
 }

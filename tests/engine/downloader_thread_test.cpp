@@ -206,6 +206,27 @@ TEST_F(UpdateRun, SelfSignedHttpsNeedsBothSkipOptions) {
     }
 }
 
+TEST_F(UpdateRun, StopRequestBeforeTheCheckEndsTheRun) {
+    LoopbackServer server;
+    server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Manifest(3), "text/xml");
+    });
+    server.Start();
+    RecordingSink sink;
+    double last = 0;
+    DownloadSettings settings;
+    const std::string base = server.BaseUrl();
+    settings.BaseUrl = std::u16string(base.begin(), base.end());
+    settings.Sink = &sink;
+    TDownloaderThread thread(true, settings, last);
+    thread.Terminate();
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(thread.Outcome(), RunOutcome::Stopped);
+    EXPECT_EQ(sink.StatusIndices(), std::vector<int>{8});  // never checked
+    ExpectEndBlock(sink);
+}
+
 class PrintingSink : public RecordingSink {
 public:
     void ShowMessage(const UiText& text, const UiText& caption, MessageIcon icon) override {
