@@ -32,8 +32,9 @@ int ExitCodeOf(RunOutcome outcome, const HeadlessSink& sink) {
         case RunOutcome::SelfUpdated: return kExitSelfUpdated;
         case RunOutcome::SelfUpdateFailed: return kExitSelfUpdateFailed;
         case RunOutcome::FetchFailed: return kExitFetchFailed;
-        case RunOutcome::NotChecked: return kExitNotChecked;
+        case RunOutcome::DigestMismatch: return kExitDigestMismatch;
         case RunOutcome::ErrorRaised:
+        case RunOutcome::Stopped:
         case RunOutcome::Running: break;
     }
     return kExitRunError;
@@ -55,7 +56,8 @@ bool EnterInstallation(const std::string& dir, std::string& error) {
     return true;
 }
 
-int Run(const Options& options, const StoredStrings& stored) {
+int Run(const Options& options, const StoredStrings& stored,
+        std::vector<std::string> restartArguments) {
     UiDispatcher dispatcher;
     std::unique_ptr<HeadlessOutput> output;
     if (options.json) {
@@ -73,6 +75,7 @@ int Run(const Options& options, const StoredStrings& stored) {
     settings.SkipPeerVerify = options.insecurePeer;
     settings.SkipHostVerify = options.insecureHost;
     settings.LauncherDir = ".";
+    settings.RestartArguments = std::move(restartArguments);
     double lastTimestamp = 0.0;
     try {
         lastTimestamp = ReadLastTimestamp(DataFilePath(settings.LauncherDir, settings.ClientExe));
@@ -127,5 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return kExitUsage;
     }
-    return Run(*options, stored);
+    // A replacement of this program starts in the installation folder with the same options.
+    std::vector<std::string> restart = RestartArguments(
+        std::vector<std::string>(argv + 1, argv + argc), std::filesystem::current_path().string());
+    return Run(*options, stored, std::move(restart));
 }

@@ -65,6 +65,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return options;
 }
 
+std::vector<std::string> RestartArguments(const std::vector<std::string>& args,
+                                          const std::string& dir) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dir" && i + 1 < args.size()) {
+            ++i;  // replaced below
+        } else if (!args[i].starts_with("--dir=")) {
+            result.push_back(args[i]);
+        }
+    }
+    result.push_back("--dir");
+    result.push_back(dir);
+    return result;
+}
+
 std::string UsageText(const std::string& program) {
     return "Usage: " + program + R"( [options]
 Brings a Tavrune installation up to date from its update server, without a window.
@@ -95,7 +110,7 @@ Exit codes:
   6  the self-update failed (the new launcher was not fetched or did not match)
   7  a game file could not be fetched
   8  this program is being replaced by a newer one, which then starts by itself
-  9  the manifest was read but the installation was not examined
+  9  a fetched file did not match its digest (it is fetched again next time)
 )";
 }
 

@@ -19,7 +19,7 @@ enum ExitCode : int {
     kExitSelfUpdateFailed = 6, // the new launcher was not fetched or did not match its digest
     kExitFetchFailed = 7,      // a game file could not be fetched
     kExitSelfUpdated = 8,      // this program is being replaced; the new one starts by itself
-    kExitNotChecked = 9,       // the manifest was read but the installation was not examined
+    kExitDigestMismatch = 9,   // a fetched file did not match its digest; fetched again next time
 };
 
 struct Options {
@@ -39,5 +39,10 @@ struct Options {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string UsageText(const std::string& program);
+
+// The command line for a new copy of this program: the same arguments, with the
+// installation folder given as the absolute `dir` (the copy starts inside it).
+std::vector<std::string> RestartArguments(const std::vector<std::string>& args,
+                                          const std::string& dir);
 
 }  // namespace tavrune::cli

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tavrune/bzip2_stream.h"
 #include "tavrune/clock.h"
+#include "tavrune/digest.h"
 #include "tavrune/errors.h"
+#include "tavrune/file_io.h"
 #include "tavrune/manifest.h"
 #include "tavrune/text_convert.h"
 
@@ -21,6 +24,12 @@ constexpr char kUnit[] = "Units\\DownloaderThread";
 // Status indices: which language entry the status text shows.
 constexpr int kStatusFailed = 3;
 constexpr int kStatusManifest = 8;
+
+std::filesystem::path RunningExecutable() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
 
 }  // namespace
 
@@ -87,7 +96,12 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, const DownloadSetting
       SkipPeerVerify(settings.SkipPeerVerify),
       SkipHostVerify(settings.SkipHostVerify),
       LauncherDir(settings.LauncherDir),
-      LastTimestamp(lastTimestamp) {
+      LauncherExe(settings.LauncherExe.empty() ? RunningExecutable() : settings.LauncherExe),
+      RestartArguments(settings.RestartArguments),
+      LastTimestamp(lastTimestamp),
+      Stream(std::make_unique<BzDecompressor>()),
+      Digest(std::make_unique<Md5Context>()),
+      LauncherFileName(LauncherExe.filename().string()) {
     if (BaseUrl.empty() || BaseUrl.back() != u'/') {
         Sink.ShowMessage(
             UiText::Literal("Address is not ending with \"/\"! (Did you use Kitmaker?)"),
@@ -170,10 +184,61 @@ void TDownloaderThread::Run() {
         return EndBlock();
     }
 
-    // The self-update and the file phases (local check, download) join the run here; until
-    // then the installation is not examined and nothing is reported as up to date.
-    outcome_ = RunOutcome::NotChecked;
+    // 12. The launcher itself.
+    if (!self.path.empty()) {
+        const int replaced = SelfUpdate(self);
+        if (replaced == 1) {  // the application is ending
+            outcome_ = RunOutcome::SelfUpdated;
+            return;
+        }
+        if (replaced == -1) {
+            outcome_ = RunOutcome::SelfUpdateFailed;
+            return EndBlock();
+        }
+    }
+
+    // 13-14. The local check.
+    std::vector<File> Files(files.begin(), files.end());
     files.clear();
+    const File* manifestNewest = NewestEntry(Files);
+    const double manifestTimestamp = manifestNewest ? manifestNewest->TimestampValue() : 0.0;
+    if (Terminated()) {
+        outcome_ = RunOutcome::Stopped;
+        return EndBlock();
+    }
+    const bool quick = !FullCheck && LastTimestamp != 0.0;
+    CheckFiles(Files, quick, LastTimestamp);
+
+    // 15-16.
+    MoveLargeEntriesFirst(Files);
+    const bool nothingToFetch = Files.empty();
+    const File* newest = NewestEntry(Files);
+    const double newestTimestamp = newest ? newest->TimestampValue() : 0.0;
+
+    // 17.
+    if (!DownloadMissing(Files)) {
+        outcome_ = RunOutcome::FetchFailed;
+        Sink.Close();
+        return;
+    }
+    if (DigestMismatch) {
+        // The file that did not match must be fetched again by the next quick check.
+        outcome_ = RunOutcome::DigestMismatch;
+    } else {
+        const std::filesystem::path dataFile = DataFilePath(LauncherDir, ClientExe);
+        if (!nothingToFetch) {
+            RecordNewestTimestamp(dataFile, newestTimestamp, LastTimestamp);
+        } else if (std::filesystem::is_directory(dataFile.parent_path().empty()
+                                                     ? std::filesystem::path(".")
+                                                     : dataFile.parent_path())) {
+            // An installation found complete is checked quickly next time (without a
+            // client folder there is no installation to vouch for).
+            RecordNewestTimestamp(dataFile, manifestTimestamp, LastTimestamp);
+        }
+        outcome_ = nothingToFetch ? RunOutcome::UpToDate : RunOutcome::Fetched;
+    }
+    // 18.
+    Files.clear();
     EndBlock();
 }
 
@@ -189,7 +254,11 @@ void TDownloaderThread::FailureReport(const std::string& reason) {
 void TDownloaderThread::EndBlock() {
     Curl.reset();
     Sink.SetLabelsVisible(false);
-    Pending.SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1).SetSizeText("")
+    Pending.SetFileMax(1)
+        .SetFilePosition(1)
+        .SetTotalMax(1)
+        .SetTotalPosition(1)
+        .SetSizeText("")
         .SetSpeedText("");
     ApplyDisplay();
     Sink.SetTaskbarState(TaskbarState::NoProgress);
@@ -219,8 +288,8 @@ std::size_t TDownloaderThread::OnManifestChunk(char* data, std::size_t size, std
         .SetFilePosition(static_cast<std::int64_t>(received))
         .SetTotalPosition(static_cast<std::int64_t>(received));
     self.NowTime = PerformanceCounter();
-    const double seconds = static_cast<double>(self.NowTime - self.MarkTime) /
-                           static_cast<double>(self.TickFrequency);
+    const double seconds =
+        static_cast<double>(self.NowTime - self.MarkTime) / static_cast<double>(self.TickFrequency);
     if (seconds > 0) {  // the mean rate since the transfer began
         self.Pending.SetSpeedText(FormatSpeedText(static_cast<double>(received) / seconds));
     }

@@ -64,8 +64,9 @@ protected:
 };
 
 TEST_F(HeadlessFrontEnd, JsonFollowsTheRunAndEndsWithTheExitEvent) {
-    Serve("<files>\n<normal path=\"a.dat\" size=\"5\" hash=\"" + std::string(kHash) + "\" />\n</files>\n");
+    Serve("<files>\n</files>\n");
     const ProcessResult result = Update(Args());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto events = Events(result);
     ASSERT_FALSE(events.empty()) << result.err;
     EXPECT_EQ(events.front(), json::parse(R"({"event":"labels","visible":true})"));
@@ -78,7 +79,15 @@ TEST_F(HeadlessFrontEnd, JsonFollowsTheRunAndEndsWithTheExitEvent) {
     const auto sized = std::find_if(displays.begin(), displays.end(),
                                     [](const json& d) { return d.contains("total_max"); });
     ASSERT_NE(sized, displays.end());
-    EXPECT_EQ((*sized)["total_max"], 90);
+    EXPECT_EQ((*sized)["total_max"], 17);
+    EXPECT_EQ(displays.back()["total_max"], 1);  // the end block fills both bars
+    const auto statuses = OfKind(events, "status_index");
+    EXPECT_EQ(statuses.back()["index"], 7);
+    std::string lastStatus;
+    for (const json& d : displays) {
+        if (d.contains("status")) lastStatus = d["status"];
+    }
+    EXPECT_EQ(lastStatus, "All files are up to date, You may start the game");
     EXPECT_EQ(OfKind(events, "taskbar").back()["state"], "none");
     EXPECT_EQ(OfKind(events, "buttons").back()["enabled"], true);
     EXPECT_EQ(events.back()["event"], "exit");

@@ -6,6 +6,7 @@
 
 #include "loopback_server.h"
 #include "recording_sink.h"
+#include "update_server.h"
 #include "tavrune/errors.h"
 
 namespace tavrune {
@@ -20,11 +21,24 @@ constexpr char kHash[] = "0123456789abcdef0123456789abcdef";
 std::string Manifest(int entries) {
     std::string text = "<files>\n";
     for (int i = 0; i < entries; ++i) {
+        // Once-only entries whose files exist: settled without reading them.
         text += "<normal path=\"data\\f" + std::to_string(i) + ".dat\" size=\"100\" hash=\"" +
-                kHash + "\" timestamp=\"41d9c4b1a0000000\" />\n";
+                kHash + "\" timestamp=\"41d9c4b1a0000000\" once=\"\" />\n";
     }
     return text + "</files>\n";
 }
+
+// Creates the files of Manifest(entries) in the working directory.
+void CreateManifestFiles(int entries) {
+    for (int i = 0; i < entries; ++i) test::WriteFile("data/f" + std::to_string(i) + ".dat", "");
+}
+
+// Runs each test in a temporary working directory, against which manifest paths resolve.
+class UpdateRun : public testing::Test {
+protected:
+    TempDir dir;
+    test::WorkingDirectory cwd{dir.Path()};
+};
 
 struct RunState {
     RecordingSink sink;
@@ -59,8 +73,9 @@ void ExpectEndBlock(const RecordingSink& sink) {
     EXPECT_EQ(now.taskbar, TaskbarState::NoProgress);
 }
 
-TEST(UpdateRun, FetchesTheManifestWithItsLengthDrivingTheBars) {
+TEST_F(UpdateRun, FetchesTheManifestWithItsLengthDrivingTheBars) {
     const std::string manifest = Manifest(2000);
+    CreateManifestFiles(2000);
     LoopbackServer server;
     server.Routes().Get("/files.xml", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(manifest, "text/xml");
@@ -70,7 +85,7 @@ TEST(UpdateRun, FetchesTheManifestWithItsLengthDrivingTheBars) {
     RunState run;
     RunUpdate(run, server.BaseUrl());
 
-    EXPECT_EQ(run.outcome, RunOutcome::NotChecked);
+    EXPECT_EQ(run.outcome, RunOutcome::UpToDate);
     EXPECT_TRUE(run.sink.Messages().empty());
     EXPECT_TRUE(run.sink.Errors().empty());
     // The announced length sized both bars before any body arrived.
@@ -86,16 +101,16 @@ TEST(UpdateRun, FetchesTheManifestWithItsLengthDrivingTheBars) {
                   manifest.size() * 0.000001);
     ASSERT_FALSE(run.sink.SizeTexts().empty());
     EXPECT_EQ(run.sink.SizeTexts()[run.sink.SizeTexts().size() - 2], expected);
-    // "Downloading updates list", then cleared once the manifest has arrived.
-    const auto statuses = run.sink.StatusHistory();
-    ASSERT_GE(statuses.size(), 2u);
-    EXPECT_EQ(statuses.front(), "Downloading updates list");
-    EXPECT_EQ(statuses.back(), "");
-    EXPECT_EQ(run.sink.StatusIndices(), std::vector<int>{8});
+    // "Downloading updates list", cleared once the manifest has arrived, then the check.
+    const std::vector<std::string> statuses = {
+        "Downloading updates list", "", "Checking files, please wait...", "",
+        "All files are up to date, You may start the game"};
+    EXPECT_EQ(run.sink.StatusHistory(), statuses);
+    EXPECT_EQ(run.sink.StatusIndices(), (std::vector<int>{8, 1, 7}));
     ExpectEndBlock(run.sink);
 }
 
-TEST(UpdateRun, WithoutContentLengthTheMaximaStay) {
+TEST_F(UpdateRun, WithoutContentLengthTheMaximaStay) {
     LoopbackServer server;
     server.Routes().Get("/files.xml", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& sink) {
@@ -107,20 +122,21 @@ TEST(UpdateRun, WithoutContentLengthTheMaximaStay) {
     });
     server.Start();
 
+    CreateManifestFiles(3);
     RunState run;
     RunUpdate(run, server.BaseUrl());
-    EXPECT_EQ(run.outcome, RunOutcome::NotChecked);
+    EXPECT_EQ(run.outcome, RunOutcome::UpToDate);
     ASSERT_FALSE(run.sink.SizeTexts().empty());
     // The bars keep their initial maximum of 100 bytes, shown as 0.0 MB.
     EXPECT_EQ(run.sink.SizeTexts().front(), "0.0 MB of 0.0 MB");
+    // No display before the check (status 1 sets the maximum to the entry count) changed it.
     for (const DisplayUpdate& d : run.sink.Displays()) {
-        if (d.totalMax) {
-            EXPECT_EQ(*d.totalMax, 1);  // only the end block sets it
-        }
+        if (d.status && d.status->SingleEntry() == 1) break;
+        EXPECT_FALSE(d.totalMax.has_value());
     }
 }
 
-TEST(UpdateRun, UnreachableServerReportsAndEnds) {
+TEST_F(UpdateRun, UnreachableServerReportsAndEnds) {
     int port = 0;
     {
         LoopbackServer closed;  // take a free port, then close it again
@@ -138,7 +154,7 @@ TEST(UpdateRun, UnreachableServerReportsAndEnds) {
     ExpectEndBlock(run.sink);
 }
 
-TEST(UpdateRun, ErrorPageFailsAsXml) {
+TEST_F(UpdateRun, ErrorPageFailsAsXml) {
     LoopbackServer server;
     server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;
@@ -155,7 +171,7 @@ TEST(UpdateRun, ErrorPageFailsAsXml) {
     ExpectEndBlock(run.sink);
 }
 
-TEST(UpdateRun, BadHashShowsTheErrorAndKeepsButtonsDisabled) {
+TEST_F(UpdateRun, BadHashShowsTheErrorAndKeepsButtonsDisabled) {
     LoopbackServer server;
     server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<files><normal path=\"a\" size=\"1\" hash=\"xyz\" /></files>", "text/xml");
@@ -169,24 +185,46 @@ TEST(UpdateRun, BadHashShowsTheErrorAndKeepsButtonsDisabled) {
     EXPECT_NE(run.sink.Now().totalMax, 1);  // no end block
 }
 
-TEST(UpdateRun, SelfSignedHttpsNeedsBothSkipOptions) {
+TEST_F(UpdateRun, SelfSignedHttpsNeedsBothSkipOptions) {
     LoopbackServer server(/*tls=*/true);
     server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(Manifest(1), "text/xml");
     });
     server.Start();
+    CreateManifestFiles(1);
     struct Case {
         bool skipPeer, skipHost;
         RunOutcome outcome;
     } cases[] = {{false, false, RunOutcome::TransferFailed},
                  {true, false, RunOutcome::TransferFailed},
-                 {true, true, RunOutcome::NotChecked}};
+                 {true, true, RunOutcome::UpToDate}};
     for (const Case& c : cases) {
         RunState run;
         RunUpdate(run, server.BaseUrl(), c.skipPeer, c.skipHost);
         EXPECT_EQ(run.outcome, c.outcome) << c.skipPeer << c.skipHost;
         ExpectEndBlock(run.sink);
     }
+}
+
+TEST_F(UpdateRun, StopRequestBeforeTheCheckEndsTheRun) {
+    LoopbackServer server;
+    server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Manifest(3), "text/xml");
+    });
+    server.Start();
+    RecordingSink sink;
+    double last = 0;
+    DownloadSettings settings;
+    const std::string base = server.BaseUrl();
+    settings.BaseUrl = std::u16string(base.begin(), base.end());
+    settings.Sink = &sink;
+    TDownloaderThread thread(true, settings, last);
+    thread.Terminate();
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(thread.Outcome(), RunOutcome::Stopped);
+    EXPECT_EQ(sink.StatusIndices(), std::vector<int>{8});  // never checked
+    ExpectEndBlock(sink);
 }
 
 class PrintingSink : public RecordingSink {
