@@ -19,7 +19,9 @@ WindowSettings LauncherSettings() {
 
 double& LauncherLastTimestamp() { return AppSettings.LastTimestamp; }
 
-std::filesystem::path LauncherExecutable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+std::filesystem::path LauncherExecutable() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
 
 void InitLauncherResourceFiles() { resources::InitLauncherResources(); }
 

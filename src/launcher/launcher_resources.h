@@ -39,7 +39,7 @@ QString FindRcDataResource(const QString& name);
 
 // The window's copy of the embedded image pack.
 class SkinPack {
-public:
+  public:
     SkinPack();
     ~SkinPack();
     SkinPack(const SkinPack&) = delete;
@@ -52,7 +52,7 @@ public:
     // Decodes image `id` into `png`; throws "No such image!" when the pack lacks it.
     void GetImage(std::int32_t id, QImage& png) const;
 
-private:
+  private:
     struct Contents;
     std::unique_ptr<Contents> contents_;
 };

@@ -29,8 +29,9 @@ QImage PictureFrom(const QWidget* control, const char* property) {
     const QString path = control->property(property).toString();
     if (path.isEmpty()) return {};
     QImage picture(path);
-    if (picture.isNull()) qWarning("Picture %s of %s cannot be read", qPrintable(path),
-                                   qPrintable(control->objectName()));
+    if (picture.isNull())
+        qWarning("Picture %s of %s cannot be read", qPrintable(path),
+                 qPrintable(control->objectName()));
     return picture;
 }
 
@@ -39,14 +40,14 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 TMainForm::TMainForm(Layer layer, TMainForm* owner)
-    : QWidget(owner, (layer == Layer::Background ? Qt::Window : Qt::Tool) |
-                         Qt::FramelessWindowHint),
+    : QWidget(owner,
+              (layer == Layer::Background ? Qt::Window : Qt::Tool) | Qt::FramelessWindowHint),
       layer_(layer) {
     setupUi(this);
-    controls_ = {background,    file_progress,  CloseBtn,     total_progress, MinBtn,
-                 ForumBtn,      FbBtn,          downloadStatus, StartBtn,     FullCheckBtn,
-                 lblStatus,     engBtn,         secondlangBtn, speedStatus,   fileProgress,
-                 totalProgress, WebsiteBtn,     AccountBtn,   DiscordBtn,     StartBtn2,
+    controls_ = {background,    file_progress, CloseBtn,       total_progress, MinBtn,
+                 ForumBtn,      FbBtn,         downloadStatus, StartBtn,       FullCheckBtn,
+                 lblStatus,     engBtn,        secondlangBtn,  speedStatus,    fileProgress,
+                 totalProgress, WebsiteBtn,    AccountBtn,     DiscordBtn,     StartBtn2,
                  ShopBtn,       Panel1};
     ApplyFormFonts();
     InitLauncherResourceFiles();
@@ -101,13 +102,19 @@ void TMainForm::ApplyFormFonts() {
 void TMainForm::LoadFormPictures() {
     for (QWidget* control : Controls()) {
         if (auto* button = qobject_cast<TImgBtn*>(control)) {
-            if (const QImage p = PictureFrom(button, "UpPictFile"); !p.isNull()) button->SetUpPict(p);
-            if (const QImage p = PictureFrom(button, "DownPictFile"); !p.isNull()) button->SetDownPict(p);
-            if (const QImage p = PictureFrom(button, "OverPictFile"); !p.isNull()) button->SetOverPict(p);
-            if (const QImage p = PictureFrom(button, "DisPictFile"); !p.isNull()) button->SetDisPict(p);
-            if (const QImage p = PictureFrom(button, "PictureFile"); !p.isNull()) button->SetPicture(p);
+            if (const QImage p = PictureFrom(button, "UpPictFile"); !p.isNull())
+                button->SetUpPict(p);
+            if (const QImage p = PictureFrom(button, "DownPictFile"); !p.isNull())
+                button->SetDownPict(p);
+            if (const QImage p = PictureFrom(button, "OverPictFile"); !p.isNull())
+                button->SetOverPict(p);
+            if (const QImage p = PictureFrom(button, "DisPictFile"); !p.isNull())
+                button->SetDisPict(p);
+            if (const QImage p = PictureFrom(button, "PictureFile"); !p.isNull())
+                button->SetPicture(p);
         } else if (auto* bar = qobject_cast<TALProgressBar*>(control)) {
-            if (const QImage p = PictureFrom(bar, "BackgroundFile"); !p.isNull()) bar->SetBackground(p);
+            if (const QImage p = PictureFrom(bar, "BackgroundFile"); !p.isNull())
+                bar->SetBackground(p);
             if (const QImage p = PictureFrom(bar, "BarFile"); !p.isNull()) bar->SetBar(p);
             if (const QImage p = PictureFrom(bar, "PeakFile"); !p.isNull()) bar->SetPeak(p);
         }
@@ -249,7 +256,8 @@ void TMainForm::ApplyLanguage(const std::string& argument) {
         } else {
             lblStatus->setText(ToQt(LanguageTexts.at(tag)));
         }
-        for (QLabel* label : {lblStatus, downloadStatus, speedStatus, totalProgress, fileProgress}) {
+        for (QLabel* label :
+             {lblStatus, downloadStatus, speedStatus, totalProgress, fileProgress}) {
             QFont font = label->font();
             font.setFamilies({face});
             label->setFont(font);
@@ -281,7 +289,9 @@ void TMainForm::ApplyLanguage(const std::string& argument) {
                 button.SetDownPict(picture);
                 if (button.Enabled()) button.SetPicture(picture);
                 break;
-            case Over: button.SetOverPict(picture); break;
+            case Over:
+                button.SetOverPict(picture);
+                break;
         }
     }
 }

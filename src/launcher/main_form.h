@@ -23,7 +23,7 @@ class WindowSink;
 
 // Progress shown on the desktop's entry of the main window.
 class TaskbarProgress {
-public:
+  public:
     virtual ~TaskbarProgress() = default;
     virtual void SetProgress(std::int64_t position, std::int64_t maximum) = 0;
     virtual void SetNoProgress() = 0;
@@ -32,7 +32,7 @@ public:
 class TMainForm : public QWidget, public Ui::TMainForm {
     Q_OBJECT
 
-public:
+  public:
     enum class Layer { Background, Foreground };
 
     // Builds the form from its description (all 22 controls) and sets the fields to their
@@ -49,7 +49,7 @@ public:
 
     // Creation steps, public so that each can be run and checked on its own.
     void ShowBackgroundLayer(const QImage& picture);  // MainForm: the per-pixel-alpha layer
-    void DestroyControls();                          // MainForm: from the last to the first
+    void DestroyControls();                           // MainForm: from the last to the first
     void ApplyLanguage(const std::string& argument);
     void BuildForegroundRegion();  // region of the controls, then the colour key
     void BuildHitMask();
@@ -75,7 +75,7 @@ public:
     std::unique_ptr<QWidget> Browser;  // the news view (Part of the news panel's work)
     bool PageLoaded = false;
 
-public slots:
+  public slots:
     void CloseBtnClick();
     void MinBtnClick();
     void FullCheckBtnClick();
@@ -90,7 +90,7 @@ public slots:
     void engBtnClick();
     void secondlangBtnClick();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -99,7 +99,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     bool IsMainForm() const { return layer_ == Layer::Background; }
     void ApplyFormFonts();
     void FormCreateBackground();

@@ -1,8 +1,8 @@
 #include "window_shape.h"
 
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -110,15 +110,14 @@ bool CompositingManagerRunning() {
         xcb_connect(nullptr, &screen), &xcb_disconnect);
     if (xcb_connection_has_error(connection.get())) return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    const auto atomCookie = xcb_intern_atom(connection.get(), 1, static_cast<uint16_t>(name.size()),
-                                            name.c_str());
+    const auto atomCookie =
+        xcb_intern_atom(connection.get(), 1, static_cast<uint16_t>(name.size()), name.c_str());
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection.get(), atomCookie, nullptr), &std::free);
     if (!atom || atom->atom == XCB_ATOM_NONE) return false;  // nobody ever claimed it
     const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection.get(),
-                                      xcb_get_selection_owner(connection.get(), atom->atom),
-                                      nullptr),
+        xcb_get_selection_owner_reply(
+            connection.get(), xcb_get_selection_owner(connection.get(), atom->atom), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
 }

@@ -13,10 +13,14 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Error: return QMessageBox::Critical;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::None: break;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -52,7 +56,8 @@ void WindowSink::ApplyDisplay(const DisplayUpdate& update) {
             form_.total_progress->SetMax(*update.totalMax);
             totalMax_ = *update.totalMax;
         }
-        if (update.status) form_.lblStatus->setText(ToQt(update.status->Resolve(form_.LanguageTexts)));
+        if (update.status)
+            form_.lblStatus->setText(ToQt(update.status->Resolve(form_.LanguageTexts)));
         if (update.size) form_.downloadStatus->setText(ToQt(*update.size));
         if (update.speed) form_.speedStatus->setText(ToQt(*update.speed));
     });
@@ -87,8 +92,8 @@ void WindowSink::ShowMessage(const UiText& text, const UiText& caption, MessageI
     // The texts are resolved and the box shown on the window thread; the caller waits until
     // the user has dismissed it.
     OnWindowThread([&] {
-        message_(ToQt(text.Resolve(form_.LanguageTexts)), ToQt(caption.Resolve(form_.LanguageTexts)),
-                 icon);
+        message_(ToQt(text.Resolve(form_.LanguageTexts)),
+                 ToQt(caption.Resolve(form_.LanguageTexts)), icon);
     });
 }
 

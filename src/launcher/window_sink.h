@@ -17,7 +17,7 @@ class TMainForm;
 class WindowSink : public QObject, public UiSink {
     Q_OBJECT
 
-public:
+  public:
     // Shows a modal box without owner and returns when it has been dismissed.
     using MessagePresenter =
         std::function<void(const QString& text, const QString& caption, MessageIcon icon)>;
@@ -51,7 +51,7 @@ public:
     static void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon);
     static void ShowErrorBox(const QString& message);
 
-private:
+  private:
     // Runs `task` on the window thread and returns when it has run.
     void OnWindowThread(const std::function<void()>& task);
     void ApplyCheckerIndex(std::int64_t index);

@@ -40,15 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both blocks name a real face (the same one twice is harmless); id 200 ends it.
         RegistrationCase{{{0, "TestFace|Inter Medium"}, {100, "testface|Inter Medium"}}, {}},
-        RegistrationCase{{{0, "Inter Medium"}}, {"FindResource"}},            // no bar
-        RegistrationCase{{{0, "Missing|Face"}}, {"FindResource"}},            // no resource
+        RegistrationCase{{{0, "Inter Medium"}}, {"FindResource"}},           // no bar
+        RegistrationCase{{{0, "Missing|Face"}}, {"FindResource"}},           // no resource
         RegistrationCase{{{0, "NotAFont|Face"}}, {"AddFontMemResourceEx"}},  // not a font
         RegistrationCase{{{0, "TestFace|F"}, {100, "Missing|F"}, {200, "NotAFont|F"}},
                          {"FindResource"}},
         RegistrationCase{{{0, ""}, {100, "Missing|F"}}, {}}));  // an empty id 0 ends at once
 
 TEST(Registration, TheFaceBecomesAvailable) {
-    ASSERT_TRUE(LoadFontResource("TESTFACE", [](const QString& step) { FAIL() << step.toStdString(); }));
+    ASSERT_TRUE(
+        LoadFontResource("TESTFACE", [](const QString& step) { FAIL() << step.toStdString(); }));
     EXPECT_TRUE(QFontDatabase::families().contains("Inter Medium") ||
                 QFontDatabase::families().contains("Inter"));
 }

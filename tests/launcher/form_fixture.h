@@ -38,7 +38,7 @@ inline std::map<std::int32_t, QImage> TestPack() {
 }
 
 class FormFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form = std::make_unique<TMainForm>(TMainForm::Layer::Foreground);
         form->Pack.LoadFromImages(TestPack());

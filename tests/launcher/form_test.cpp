@@ -92,7 +92,8 @@ TEST(FormDescription, LabelsFontsColoursAndCaptions) {
         {form.downloadStatus, "Inter Medium", 11, QColor(0x4A, 0x46, 0x52), "", Qt::AlignLeft},
         {form.lblStatus, "Inter Medium", 11, QColor(0x4A, 0x46, 0x52), "Loading...", Qt::AlignLeft},
         {form.speedStatus, "Inter Medium", 11, QColor(0x4A, 0x46, 0x52), "", Qt::AlignRight},
-        {form.fileProgress, "Cambria", 15, QColor(0xCC, 0xC3, 0xA8), "File Progress", Qt::AlignLeft},
+        {form.fileProgress, "Cambria", 15, QColor(0xCC, 0xC3, 0xA8), "File Progress",
+         Qt::AlignLeft},
         {form.totalProgress, "Cambria", 15, QColor(0xCC, 0xC3, 0xA8), "Total Progress",
          Qt::AlignLeft},
     };

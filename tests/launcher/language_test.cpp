@@ -8,7 +8,7 @@ namespace tavrune {
 namespace {
 
 class Language : public FormFixture {
-protected:
+  protected:
     void SetUp() override {
         FormFixture::SetUp();
         form->ApplyLanguage({});

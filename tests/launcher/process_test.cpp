@@ -35,7 +35,7 @@ QStringList LauncherWindowIds() {
 }
 
 class LauncherProcess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n</files>\n",
@@ -44,9 +44,10 @@ protected:
         server.Start();
         launcher = QString::fromStdString((folder.Path() / "tavrune-launcher").string());
         int code = -1;
-        RunTool(TAVRUNE_KITMAKER,
-            {TAVRUNE_LAUNCHER, "--base-url", QString::fromStdString(server.BaseUrl()),
-             "--news-url", QString::fromStdString(server.BaseUrl() + "news.html"), "-o", launcher},
+        RunTool(
+            TAVRUNE_KITMAKER,
+            {TAVRUNE_LAUNCHER, "--base-url", QString::fromStdString(server.BaseUrl()), "--news-url",
+             QString::fromStdString(server.BaseUrl() + "news.html"), "-o", launcher},
             &code);
         ASSERT_EQ(code, 0);
         std::filesystem::permissions(launcher.toStdString(), std::filesystem::perms::owner_all,
@@ -71,11 +72,12 @@ TEST_F(LauncherProcess, StartsCentredAndItsCloseButtonEndsItWithCodeZero) {
     ASSERT_EQ(windows.size(), 2) << "both layers are shown";
     for (const QString& window : windows) {
         const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
-        EXPECT_TRUE(geometry.contains("X=94\nY=48\nWIDTH=1092\nHEIGHT=704")) << geometry.toStdString();
+        EXPECT_TRUE(geometry.contains("X=94\nY=48\nWIDTH=1092\nHEIGHT=704"))
+            << geometry.toStdString();
     }
     // The close button's middle, on screen.
     RunTool("xdotool", {"mousemove", QString::number(94 + 1014 + 14), QString::number(48 + 46 + 14),
-                    "sleep", "0.3", "click", "1"});
+                        "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);

@@ -46,8 +46,7 @@ TEST_P(Premultiply, ColourTimesAlphaRoundedToNearest) {
 INSTANTIATE_TEST_SUITE_P(Bytes, Premultiply,
                          ::testing::Values(PremultiplyCase{200, 128, 100},
                                            PremultiplyCase{200, 255, 200},
-                                           PremultiplyCase{200, 0, 0},
-                                           PremultiplyCase{255, 0, 0},
+                                           PremultiplyCase{200, 0, 0}, PremultiplyCase{255, 0, 0},
                                            PremultiplyCase{1, 128, 1},   // 0.502 rounds up
                                            PremultiplyCase{3, 42, 0}));  // 0.494 rounds down
 
@@ -85,9 +84,9 @@ TEST_F(ForegroundShape, RegionIsPanelAndVisibleControlsLessTransparentButtonPixe
     const QRegion& region = form->ControlRegion();
 
     EXPECT_TRUE(region.contains(QRect(34, 86, 1024, 504)));  // Panel1, though hidden
-    for (const char* name : {"CloseBtn", "total_progress", "MinBtn", "downloadStatus",
-                             "StartBtn", "FullCheckBtn", "lblStatus", "speedStatus", "AccountBtn",
-                             "DiscordBtn", "StartBtn2", "ShopBtn"}) {
+    for (const char* name :
+         {"CloseBtn", "total_progress", "MinBtn", "downloadStatus", "StartBtn", "FullCheckBtn",
+          "lblStatus", "speedStatus", "AccountBtn", "DiscordBtn", "StartBtn2", "ShopBtn"}) {
         const QWidget* control = form->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_TRUE(region.contains(control->geometry())) << name;

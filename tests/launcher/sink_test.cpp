@@ -15,7 +15,7 @@ namespace tavrune {
 namespace {
 
 class Sink : public FormFixture {
-protected:
+  protected:
     void SetUp() override {
         FormFixture::SetUp();
         form->ApplyLanguage({});
@@ -94,13 +94,13 @@ TEST_F(Sink, MessageBoxesRunOnTheWindowThreadWhileTheCallerWaits) {
     QThread* shownOn = nullptr;
     QString shownText, shownCaption;
     MessageIcon shownIcon = MessageIcon::None;
-    form->Sink().SetMessagePresenter([&](const QString& text, const QString& caption,
-                                         MessageIcon icon) {
-        shownOn = QThread::currentThread();
-        shownText = text;
-        shownCaption = caption;
-        shownIcon = icon;
-    });
+    form->Sink().SetMessagePresenter(
+        [&](const QString& text, const QString& caption, MessageIcon icon) {
+            shownOn = QThread::currentThread();
+            shownText = text;
+            shownCaption = caption;
+            shownIcon = icon;
+        });
     QString error;
     form->Sink().SetErrorPresenter([&](const QString& message) { error = message; });
     FromWorker([](UiSink& sink) {

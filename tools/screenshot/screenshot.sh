@@ -8,23 +8,23 @@ usage() {
     cat <<'TEXT'
 Usage: tools/screenshot/screenshot.sh OUT.png [options]
 
-  --build DIR         build folder holding the launcher, tavrune-kitmaker and
-                      tavrune-screen-grab (default: ./build)
-  --manifest FILE     files.xml served by the local update server (default: an empty list)
+  --build DIR         build folder holding the launcher, tavrune-kitmaker, tavrune-serve
+                      and tavrune-screen-grab (default: ./build)
+  --server-root DIR   server root (made by tavrune-publish) for the local update server
+                      (default: one whose files.xml lists no file)
   --base-url URL      stamp this update server instead of starting a local one
   --wait SECONDS      time the launcher runs before the shot (default: 4)
   --window            crop the shot to the launcher's window (default: the whole screen)
   --no-compositor     no compositing manager: shows how a plain X desktop draws the window
   --help              show this text
 
-Needs xvfb-run, xcompmgr, xdotool and php (the local server), as installed by
-scripts/install-deps.sh.
+Needs xvfb-run, xcompmgr and xdotool, as installed by scripts/install-deps.sh.
 TEXT
 }
 
 out=""
 build="./build"
-manifest=""
+server_root=""
 base_url=""
 wait_seconds=4
 crop=0
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --help|-h) usage; exit 0 ;;
         --build) build="$2"; shift ;;
-        --manifest) manifest="$2"; shift ;;
+        --server-root) server_root="$2"; shift ;;
         --base-url) base_url="$2"; shift ;;
         --wait) wait_seconds="$2"; shift ;;
         --window) crop=1 ;;
@@ -51,7 +51,8 @@ if [ "$inside" -eq 0 ]; then
     build=$(cd "$build" && pwd)
     launcher="$build/src/launcher/tavrune-launcher"
     kitmaker="$build/tools/kitmaker/tavrune-kitmaker"
-    for tool in "$launcher" "$kitmaker" "$build/tools/screenshot/tavrune-screen-grab"; do
+    serve="$build/tools/serve/tavrune-serve"
+    for tool in "$launcher" "$kitmaker" "$serve" "$build/tools/screenshot/tavrune-screen-grab"; do
         [ -x "$tool" ] || { echo "screenshot.sh: $tool is not built" >&2; exit 1; }
     done
     work=$(mktemp -d)
@@ -63,15 +64,14 @@ if [ "$inside" -eq 0 ]; then
     trap cleanup EXIT INT TERM
 
     if [ -z "$base_url" ]; then
-        mkdir -p "$work/server"
-        if [ -n "$manifest" ]; then
-            cp "$manifest" "$work/server/files.xml"
-        else
+        if [ -z "$server_root" ]; then
+            server_root="$work/server"
+            mkdir -p "$server_root"
             printf '<?xml version="1.0" encoding="UTF-8"?>\n<files>\n</files>\n' \
-                > "$work/server/files.xml"
+                > "$server_root/files.xml"
         fi
         port=$(( 20000 + $$ % 20000 ))
-        php -S "127.0.0.1:$port" -t "$work/server" > "$work/server.log" 2>&1 &
+        "$serve" "$server_root" --listen "127.0.0.1:$port" --quiet > "$work/server.log" 2>&1 &
         server_pid=$!
         base_url="http://127.0.0.1:$port/"
         sleep 0.5
