@@ -20,7 +20,8 @@ WindowSettings LauncherSettings() {
 double& LauncherLastTimestamp() { return AppSettings.LastTimestamp; }
 
 std::filesystem::path LauncherExecutable() {
-    return std::filesystem::read_symlink("/proc/self/exe");
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);  // empty when unknown
 }
 
 void InitLauncherResourceFiles() { resources::InitLauncherResources(); }

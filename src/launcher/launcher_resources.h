@@ -27,7 +27,7 @@ bool LoadLauncherSettings();
 WindowSettings LauncherSettings();
 // The timestamp of the last applied update, which the update engine updates in place.
 double& LauncherLastTimestamp();
-// The running executable and its folder.
+// The running executable; empty when it cannot be found.
 std::filesystem::path LauncherExecutable();
 
 // Makes the executable's embedded resources reachable through ":/" paths.

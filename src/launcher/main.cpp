@@ -27,6 +27,10 @@ void RunFormCreate(TMainForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The form is drawn at 96 pixels per inch and never scaled to the screen's resolution.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
     QApplication application(argc, argv);
     // The manifest's paths are relative to the launcher's folder, whatever folder the
     // launcher was started from.

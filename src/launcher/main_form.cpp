@@ -299,13 +299,18 @@ void TMainForm::ApplyLanguage(const std::string& argument) {
 void TMainForm::LanguageButtonClick(const QWidget* button) {
     const int base = button->property("Tag").toInt();
     if (base == LanguageBase) return;
-    std::string argument;
-    const int tag = lblStatus->property("Tag").toInt();
-    if (tag < 0) {
-        argument = RecoverArgument(lblStatus->text().toStdString(), LanguageTexts.at(-tag));
+    try {
+        std::string argument;
+        const int tag = lblStatus->property("Tag").toInt();
+        if (tag < 0) {
+            argument = RecoverArgument(lblStatus->text().toStdString(), LanguageTexts.at(-tag));
+        }
+        LanguageBase = base;
+        ApplyLanguage(argument);
+    } catch (const std::exception& error) {
+        // The framework's exception box: the switch stops where it failed.
+        WindowSink::ShowErrorBox(QString::fromStdString(error.what()));
     }
-    LanguageBase = base;
-    ApplyLanguage(argument);
 }
 
 void TMainForm::engBtnClick() { LanguageButtonClick(engBtn); }

@@ -130,11 +130,13 @@ void WindowSink::ApplyCheckerIndex(std::int64_t index) { form_.total_progress->S
 
 void WindowSink::ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon) {
     QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
+    // Texts carry server data (paths, addresses): never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void WindowSink::ShowErrorBox(const QString& message) {
-    QMessageBox::critical(nullptr, QStringLiteral("Tavrune Varo"), message);
+    ShowMessageBox(message, QStringLiteral("Tavrune Varo"), MessageIcon::Error);
 }
 
 }  // namespace tavrune

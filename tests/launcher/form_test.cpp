@@ -106,6 +106,9 @@ TEST(FormDescription, LabelsFontsColoursAndCaptions) {
         EXPECT_TRUE(row.label->alignment() & row.alignment);
         EXPECT_EQ(row.label->textFormat(), Qt::PlainText);
         EXPECT_FALSE(row.label->autoFillBackground());  // only the text is drawn
+        if (row.pixelSize == 11) {  // the status labels ask for smoothed glyphs
+            EXPECT_TRUE(row.label->font().styleStrategy() & QFont::PreferAntialias);
+        }
     }
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_EQ(form.Panel1->font().pixelSize(), 11);
