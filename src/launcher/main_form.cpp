@@ -182,8 +182,9 @@ void TMainForm::FormCreateForeground() {
     background->setPixmap(QPixmap::fromImage(picture));
     background->resize(picture.size());
     BuildForegroundRegion();
-    // The desktop entry's progress (Taskbar) stays null until a taskbar service is wired in;
-    // the engine then shows no taskbar progress.
+    // The desktop entry's progress; null without a session bus (no taskbar progress then).
+    Taskbar = CreateTaskbarProgress();
+    if (Taskbar) Taskbar->SetNoProgress();
     StartBtn->SetEnabled(false);
     StartBtn2->SetEnabled(false);
     FullCheckBtn->SetEnabled(false);

@@ -14,20 +14,13 @@
 #include <vector>
 
 #include "launcher_resources.h"
+#include "taskbar_progress.h"
 #include "tavrune/downloader_thread.h"
 #include "ui_main_form.h"
 
 namespace tavrune {
 
 class WindowSink;
-
-// Progress shown on the desktop's entry of the main window.
-class TaskbarProgress {
-  public:
-    virtual ~TaskbarProgress() = default;
-    virtual void SetProgress(std::int64_t position, std::int64_t maximum) = 0;
-    virtual void SetNoProgress() = 0;
-};
 
 class TMainForm : public QWidget, public Ui::TMainForm {
     Q_OBJECT

@@ -115,6 +115,38 @@ TEST_F(Sink, MessageBoxesRunOnTheWindowThreadWhileTheCallerWaits) {
     EXPECT_EQ(error, "Cannot create file \"x\".");
 }
 
+// Records what the window asks of the desktop entry.
+class RecordingTaskbar : public TaskbarProgress {
+  public:
+    explicit RecordingTaskbar(std::vector<std::string>& calls) : calls_(calls) {}
+    void SetProgress(std::int64_t position, std::int64_t maximum) override {
+        calls_.push_back(std::to_string(position) + "/" + std::to_string(maximum));
+    }
+    void SetNoProgress() override { calls_.push_back("none"); }
+
+  private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(Sink, TaskbarFollowsTheTotalBarAsItHoldsThemAfterThePosition) {
+    std::vector<std::string> calls;
+    form->Taskbar = std::make_unique<RecordingTaskbar>(calls);
+    FromWorker([](UiSink& sink) {
+        DisplayUpdate update;
+        update.totalPosition = 50;
+        update.totalMax = 200;  // applied after the taskbar took the position
+        sink.ApplyDisplay(update);
+        update.totalMax.reset();
+        update.totalPosition = 150;
+        sink.ApplyDisplay(update);
+        DisplayUpdate fileOnly;
+        fileOnly.filePosition = 3;  // no total position: the taskbar is not touched
+        sink.ApplyDisplay(fileOnly);
+        sink.SetTaskbarState(TaskbarState::NoProgress);
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"50/100", "150/200", "none"}));
+}
+
 TEST_F(Sink, HandOversFromTheWindowThreadItselfRunAtOnce) {
     form->Sink().SetStatusIndex(6);
     DisplayUpdate update;

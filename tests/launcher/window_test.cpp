@@ -195,6 +195,8 @@ TEST_F(RealWindow, BothLayersShowTheSkinCentred) {
     EXPECT_EQ(windows.Foreground().geometry(), QRect(kCentred, QSize(1092, 704)));
     EXPECT_EQ(windows.Foreground().windowHandle()->transientParent(),
               windows.Background().windowHandle());
+    EXPECT_NE(windows.Foreground().Taskbar, nullptr);  // the session bus carries its progress
+    EXPECT_EQ(windows.Background().Taskbar, nullptr);
     // What the X server shows: the foreground's own pixel of a button, the background's
     // picture where the foreground lets it through.
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
