@@ -45,8 +45,8 @@ TEST(UpdateScripts, ShellScriptQuotesEveryOutsideText) {
     script.arguments.clear();
     const auto lines = UpdateShLines(script);
     ASSERT_EQ(lines.size(), expected.size() - 1);
-    EXPECT_EQ(lines[5], "chmod +x -- 'it'\\''s here/tavrune'");
-    EXPECT_EQ(lines[6], "'./it'\\''s here/tavrune' &");
+    EXPECT_EQ(lines[6], "chmod +x -- 'it'\\''s here/tavrune'");
+    EXPECT_EQ(lines[7], "'./it'\\''s here/tavrune' &");
 }
 
 TEST(UpdateScripts, BatchFileForWindows) {
