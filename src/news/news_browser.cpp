@@ -3,6 +3,7 @@
 #include <QtCore/QTimer>
 #include <QtWebEngineCore/QWebEngineHttpRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWidgets/QMessageBox>
 
 #include "tavrune/platform/web_links.h"
@@ -37,6 +38,9 @@ TNewsBrowser::TNewsBrowser(QWidget* parent, const QRect& bounds)
       newWindowNotice_(ShowNewWindowBox) {
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     page_ = new TNewsPage(profile_, this);
+    // Addresses of other programs (mailto:, custom schemes) are never handed to the desktop
+    // by the engine itself: the page is outside input.
+    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     setPage(page_);
     setGeometry(bounds);
     hide();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtGui/QDesktopServices>
 #include <QtTest/QSignalSpy>
+#include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <condition_variable>
@@ -87,6 +89,7 @@ class NewsSite {
                base +
                "popup'>popup</a>"
                "<a id='file' href='file:///etc/hostname'>file</a>"
+               "<a id='custom' href='tavrune-game:start'>custom</a>"
                "</body></html>";
     }
 
@@ -96,6 +99,15 @@ class NewsSite {
     bool holding_ = false;
     std::vector<httplib::Headers> newsRequests_;
     std::vector<std::string> otherRequests_;
+};
+
+// Stands in for the desktop's handler of a scheme.
+class DesktopHandlerRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<QUrl> opened;
+  public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
 };
 
 class NewsPanel : public testing::Test {
@@ -206,9 +218,20 @@ TEST_F(NewsPanel, ANewWindowShowsTheBoxAndOpensNothing) {
 
 TEST_F(NewsPanel, AddressesThatAreNoWebPagesAreDropped) {
     LoadNews();
-    RunScript(QStringLiteral("document.getElementById('file').click()"));
+    // Whatever the engine would hand to the desktop on its own arrives here.
+    DesktopHandlerRecorder desktop;
+    QDesktopServices::setUrlHandler("tavrune-game", &desktop, "Open");
+    QDesktopServices::setUrlHandler("file", &desktop, "Open");
+    EXPECT_EQ(panel->page()->settings()->unknownUrlSchemePolicy(),
+              QWebEngineSettings::DisallowUnknownUrlSchemes);
+    RunScript(
+        QStringLiteral("document.getElementById('file').click();"
+                       "document.getElementById('custom').click()"));
     ProcessEventsFor(1000);
+    QDesktopServices::unsetUrlHandler("tavrune-game");
+    QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(desktop.opened.empty());
     EXPECT_EQ(panel->url(), site.Url("news"));
 
     // The panel's own decision, for addresses a page may try.
@@ -232,3 +255,5 @@ TEST_F(NewsPanel, BeforeTheFirstLoadNavigationsGoAheadAndNewWindowsAreRefusedQui
 
 }  // namespace
 }  // namespace tavrune
+
+#include "news_browser_test.moc"

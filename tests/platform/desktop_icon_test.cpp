@@ -6,6 +6,7 @@
 #include <QtGui/QImage>
 
 #include "loopback_server.h"
+#include "test_helpers.h"
 
 namespace tavrune {
 namespace {
@@ -101,6 +102,21 @@ TEST_F(DesktopIcon, ValuesAreEscapedByTheDesktopEntryRules) {
     EXPECT_NE(content.find("\nPath=/home/p/x\\ty\n"), std::string::npos) << content;
     EXPECT_NE(content.find("\nComment=\\sPlay\n"), std::string::npos) << content;
     EXPECT_EQ(content.find("\nExec=evil"), std::string::npos);
+}
+
+TEST(DesktopIconPlacesOfTheUser, GoesOnTheUsersDesktopWithTheIconInTheUsersIconTheme) {
+    TempDir home;
+    fs::create_directories(home.Path() / "Desktop");
+    test::ScopedEnv homeVariable("HOME", home.Path().string());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() / ".config").string());
+    test::ScopedEnv data("XDG_DATA_HOME", (home.Path() / "data").string());
+
+    ASSERT_TRUE(CreateDesktopIcon("/opt/varo/launcher", "Varo", "/opt/varo", "Play Tavrune Varo"));
+    const fs::path icon = home.Path() / "data/icons/hicolor/256x256/apps/tavrune-launcher.png";
+    EXPECT_TRUE(fs::exists(icon));
+    EXPECT_NE(
+        ReadFile(home.Path() / "Desktop" / "Varo.desktop").find("\nIcon=" + icon.string() + "\n"),
+        std::string::npos);
 }
 
 }  // namespace
