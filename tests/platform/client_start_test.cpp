@@ -39,7 +39,8 @@ echo "$@" > "$out.tmp" && mv "$out.tmp" "$out"
 )";
 
 // The start of a Windows program (DOS header): not something Linux runs.
-constexpr std::string_view kWindowsProgram("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff", 16);
+constexpr char kWindowsProgramBytes[] = "MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff";
+constexpr std::string_view kWindowsProgram(kWindowsProgramBytes, sizeof kWindowsProgramBytes - 1);
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
