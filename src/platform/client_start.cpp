@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -112,7 +113,11 @@ bool SpawnDetached(const std::vector<std::string>& command,
         return false;
     // Collect its exit status whenever it ends, so it never lingers as a zombie while the
     // launcher still runs.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    try {
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the client runs all the same, its status is collected at exit.
+    }
     return true;
 }
 
@@ -125,7 +130,7 @@ std::filesystem::path ClientPath(const std::filesystem::path& launcherDir,
                                .toStdString();
     std::string path = launcherDir.string();
     if (path.empty() || path.back() != '/') path += '/';
-    if (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
     return std::filesystem::path(path + relative);
 }
 

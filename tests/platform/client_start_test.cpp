@@ -55,6 +55,7 @@ TEST(ClientStart, ClientPathJoinsTheLauncherFolderAndTheBackslashPath) {
     EXPECT_EQ(ClientPath("/opt/Tavrune Varo/", u"tr.exe"), fs::path("/opt/Tavrune Varo/tr.exe"));
     // Always under the launcher's folder, as the concatenation of the two texts.
     EXPECT_EQ(ClientPath("/opt/game", u"\\client\\tr.exe"), fs::path("/opt/game/client/tr.exe"));
+    EXPECT_EQ(ClientPath("/opt/game", u"\\\\client\\tr.exe"), fs::path("/opt/game/client/tr.exe"));
 }
 
 TEST(ClientStart, RunsTheClientDetachedFromAFolderWithSpaces) {
