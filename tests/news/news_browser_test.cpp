@@ -172,11 +172,12 @@ TEST_F(NewsPanel, RequestsThePageFreshAtEveryStart) {
     const auto requests = site.NewsRequests();
     ASSERT_EQ(requests.size(), 2u);  // the second start did not read a cached copy
     for (const auto& headers : requests) {
-        const bool noCache =
-            (headers.count("Cache-Control") &&
-             headers.find("Cache-Control")->second == "no-cache") ||
-            (headers.count("Pragma") && headers.find("Pragma")->second == "no-cache");
-        EXPECT_TRUE(noCache);
+        const auto cacheControl = headers.find("Cache-Control");
+        const auto pragma = headers.find("Pragma");
+        ASSERT_NE(cacheControl, headers.end());
+        EXPECT_EQ(cacheControl->second, "no-cache");
+        ASSERT_NE(pragma, headers.end());
+        EXPECT_EQ(pragma->second, "no-cache");
     }
 }
 
