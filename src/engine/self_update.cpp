@@ -67,14 +67,18 @@ std::string ShellQuote(std::string_view text) {
 
 std::vector<std::string> UpdateShLines(const UpdateScript& s) {
     const std::string pid = std::to_string(s.processId);
+    const std::string wait = "n=0; while kill -0 " + pid +
+                             " 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done";
     const std::string newPath = ShellQuote(s.newPath);
     std::string start = ShellQuote(s.newPath.starts_with('/') ? s.newPath : "./" + s.newPath);
     for (const std::string& argument : s.arguments) start += " " + ShellQuote(argument);
     std::vector<std::string> lines = {
         "#!/bin/sh",
+        // The launcher is ending by itself: give it a moment to finish cleanly, then make
+        // sure it has gone before its file is replaced.
+        wait,
         "kill " + pid + " 2>/dev/null",
-        "n=0; while kill -0 " + pid +
-            " 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
+        wait,
         "sleep 2",
         "rm -f -- " + ShellQuote(s.launcher.string()),
     };

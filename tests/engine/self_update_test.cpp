@@ -29,6 +29,7 @@ TEST(UpdateScripts, ShellScriptQuotesEveryOutsideText) {
     script.script = "/opt/my game/update.sh";
     const std::vector<std::string> expected = {
         "#!/bin/sh",
+        "n=0; while kill -0 4242 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
         "kill 4242 2>/dev/null",
         "n=0; while kill -0 4242 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
         "sleep 2",
@@ -44,8 +45,8 @@ TEST(UpdateScripts, ShellScriptQuotesEveryOutsideText) {
     script.arguments.clear();
     const auto lines = UpdateShLines(script);
     ASSERT_EQ(lines.size(), expected.size() - 1);
-    EXPECT_EQ(lines[5], "chmod +x -- 'it'\\''s here/tavrune'");
-    EXPECT_EQ(lines[6], "'./it'\\''s here/tavrune' &");
+    EXPECT_EQ(lines[6], "chmod +x -- 'it'\\''s here/tavrune'");
+    EXPECT_EQ(lines[7], "'./it'\\''s here/tavrune' &");
 }
 
 TEST(UpdateScripts, BatchFileForWindows) {

@@ -18,4 +18,29 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::filesystem::path& workingDir = {}, int timeoutSeconds = 120);
 
+// A program running in the background (a server), stopped with SIGTERM when the object goes.
+// Its standard output and error are collected together.
+class BackgroundProcess {
+public:
+    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Waits until a line of output contains `text` and returns that line ("" on time-out).
+    std::string WaitForLine(const std::string& text, int timeoutSeconds = 30);
+    // Everything it has written so far.
+    std::string Output();
+    // Stops it (SIGTERM, then SIGKILL after a few seconds) and returns its exit status.
+    int Stop();
+
+private:
+    void ReadAvailable(int timeoutMs);
+
+    int pid_ = -1;
+    int output_ = -1;
+    std::string collected_;
+    std::size_t scanned_ = 0;
+};
+
 }  // namespace tavrune::test
