@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     }
     QApplication application(argc, argv);
+    // The desktop entry (taskbar progress, launcher file) that this program belongs to.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrune-launcher"));
     // The manifest's paths are relative to the launcher's folder, whatever folder the
     // launcher was started from.
     std::error_code ignored;

@@ -10,8 +10,8 @@
 #include <QWindow>
 #include <array>
 
-#include "desktop_icon.h"
 #include "font_registration.h"
+#include "tavrune/platform/desktop_icon.h"
 #include "tavrune/string_table.h"
 #include "tavrune/text_convert.h"
 #include "window_shape.h"
@@ -36,6 +36,9 @@ QImage PictureFrom(const QWidget* control, const char* property) {
 }
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+QString ToQt(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -152,9 +155,11 @@ void TMainForm::FormCreateBackground() {
     }
     const WindowSettings settings = LauncherSettings();
     if (!settings.NoShortcut) {
-        const auto executable = LauncherExecutable();
-        CreateDesktopIcon(executable.u16string(), settings.ShortcutName,
-                          executable.parent_path().u16string() + u"/", u"Play Tavrune Varo");
+        const QString executable = QString::fromStdString(LauncherExecutable().string());
+        const QString folder =
+            QString::fromStdString(LauncherExecutable().parent_path().string()) + '/';
+        CreateDesktopIcon(executable, ToQt(settings.ShortcutName), folder,
+                          QStringLiteral("Play Tavrune Varo"));
     }
     Pack.LoadFromResource();
     QImage picture;
@@ -183,8 +188,8 @@ void TMainForm::FormCreateForeground() {
     background->resize(picture.size());
     BuildForegroundRegion();
     // The desktop entry's progress; null without a session bus (no taskbar progress then).
-    Taskbar = CreateTaskbarProgress();
-    if (Taskbar) Taskbar->SetNoProgress();
+    Taskbar = TaskbarProgress::Create();
+    if (Taskbar) Taskbar->SetStateNoProgress();
     StartBtn->SetEnabled(false);
     StartBtn2->SetEnabled(false);
     FullCheckBtn->SetEnabled(false);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "launcher_resources.h"
-#include "taskbar_progress.h"
 #include "tavrune/downloader_thread.h"
+#include "tavrune/platform/taskbar_progress.h"
 #include "ui_main_form.h"
 
 namespace tavrune {

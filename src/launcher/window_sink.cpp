@@ -48,8 +48,8 @@ void WindowSink::ApplyDisplay(const DisplayUpdate& update) {
         if (update.totalPosition) {
             form_.total_progress->SetPosition(*update.totalPosition);
             if (form_.Taskbar) {
-                form_.Taskbar->SetProgress(form_.total_progress->Position(),
-                                           form_.total_progress->Max());
+                form_.Taskbar->SetProgressValue(form_.total_progress->Position(),
+                                                form_.total_progress->Max());
             }
         }
         if (update.totalMax) {
@@ -84,7 +84,7 @@ void WindowSink::SetLabelsVisible(bool visible) {
 
 void WindowSink::SetTaskbarState(TaskbarState state) {
     OnWindowThread([&] {
-        if (form_.Taskbar && state == TaskbarState::NoProgress) form_.Taskbar->SetNoProgress();
+        if (form_.Taskbar && state == TaskbarState::NoProgress) form_.Taskbar->SetStateNoProgress();
     });
 }
 

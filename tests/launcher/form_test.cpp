@@ -106,7 +106,7 @@ TEST(FormDescription, LabelsFontsColoursAndCaptions) {
         EXPECT_TRUE(row.label->alignment() & row.alignment);
         EXPECT_EQ(row.label->textFormat(), Qt::PlainText);
         EXPECT_FALSE(row.label->autoFillBackground());  // only the text is drawn
-        if (row.pixelSize == 11) {  // the status labels ask for smoothed glyphs
+        if (row.pixelSize == 11) {                      // the status labels ask for smoothed glyphs
             EXPECT_TRUE(row.label->font().styleStrategy() & QFont::PreferAntialias);
         }
     }

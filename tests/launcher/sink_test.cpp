@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "form_fixture.h"
+#include "session_bus.h"
 #include "window_sink.h"
 
 namespace tavrune {
@@ -115,22 +116,13 @@ TEST_F(Sink, MessageBoxesRunOnTheWindowThreadWhileTheCallerWaits) {
     EXPECT_EQ(error, "Cannot create file \"x\".");
 }
 
-// Records what the window asks of the desktop entry.
-class RecordingTaskbar : public TaskbarProgress {
-  public:
-    explicit RecordingTaskbar(std::vector<std::string>& calls) : calls_(calls) {}
-    void SetProgress(std::int64_t position, std::int64_t maximum) override {
-        calls_.push_back(std::to_string(position) + "/" + std::to_string(maximum));
-    }
-    void SetNoProgress() override { calls_.push_back("none"); }
-
-  private:
-    std::vector<std::string>& calls_;
-};
-
 TEST_F(Sink, TaskbarFollowsTheTotalBarAsItHoldsThemAfterThePosition) {
-    std::vector<std::string> calls;
-    form->Taskbar = std::make_unique<RecordingTaskbar>(calls);
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    LauncherEntryRecorder recorder;
+    ASSERT_TRUE(recorder.Listen(bus.Address()));
+    form->Taskbar = TaskbarProgress::CreateOnBus(bus.Address());
+    ASSERT_NE(form->Taskbar, nullptr);
     FromWorker([](UiSink& sink) {
         DisplayUpdate update;
         update.totalPosition = 50;
@@ -144,7 +136,15 @@ TEST_F(Sink, TaskbarFollowsTheTotalBarAsItHoldsThemAfterThePosition) {
         sink.ApplyDisplay(fileOnly);
         sink.SetTaskbarState(TaskbarState::NoProgress);
     });
-    EXPECT_EQ(calls, (std::vector<std::string>{"50/100", "150/200", "none"}));
+    const auto& updates = recorder.WaitFor(3);
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].appUri, TaskbarProgress::kAppUri);
+    EXPECT_DOUBLE_EQ(updates[0].progress, 0.5);  // 50 of the bar's maximum then, 100
+    EXPECT_TRUE(updates[0].visible);
+    EXPECT_DOUBLE_EQ(updates[1].progress, 0.75);
+    EXPECT_TRUE(updates[1].visible);
+    EXPECT_FALSE(updates[2].visible);
+    form->Taskbar.reset();
 }
 
 TEST_F(Sink, HandOversFromTheWindowThreadItselfRunAtOnce) {
