@@ -214,8 +214,9 @@ void TMainForm::BuildHitMask() { HitMask = tavrune::BuildHitMask(Controls(), siz
 
 void TMainForm::CreateNewsBrowser() {
     PageLoaded = false;
-    // The news view over Panel1 is created here (the news panel's work): hidden until the
-    // page has loaded, then shown in front of Panel1.
+    // Hook for the news view (src/news): created here over Panel1's rectangle, hidden, loading
+    // NewsUrl; shown in front of Panel1 once the page has loaded. Until then the foreground's
+    // Panel1 area shows the background picture.
 }
 
 void TMainForm::StartDownloader(bool fullCheck) {
@@ -337,7 +338,8 @@ void TMainForm::FullCheckBtnClick() {
     StartDownloader(true);
 }
 
-// Starting the client and opening the web pages belong to the commands' work.
+// Hooks for the commands that start the client (tavrune/platform/client_start.h, then
+// MainForm->close()) and open the link pages (tavrune/platform/web_links.h).
 void TMainForm::StartBtnClick() {}
 void TMainForm::StartBtn2Click() {}
 void TMainForm::WebsiteBtnClick() {}

@@ -65,7 +65,7 @@ class TMainForm : public QWidget, public Ui::TMainForm {
     SkinPack Pack;
     QImage HitMask;
     std::unique_ptr<TDownloaderThread> Downloader;
-    std::unique_ptr<QWidget> Browser;  // the news view (Part of the news panel's work)
+    std::unique_ptr<QWidget> Browser;  // the news view over Panel1 (see CreateNewsBrowser)
     bool PageLoaded = false;
 
   public slots:
