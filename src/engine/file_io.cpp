@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace tavrune {
 
@@ -24,11 +25,10 @@ int UniqueFd::Release() {
     return fd;
 }
 
-int UniqueFd::Reset() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
+int UniqueFd::Reset(int fd) {
+    const int old = std::exchange(fd_, fd);
+    if (old < 0) return 0;
+    return ::close(old) == 0 ? 0 : errno;
 }
 
 std::size_t WriteAll(int fd, const char* data, std::size_t size) {

@@ -11,7 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "unique_fd.h"
+#include "tavrune/file_io.h"
+#include "unique_dir.h"
 
 namespace tavrune {
 
@@ -62,11 +63,11 @@ class Walker {
             } else if (S_ISDIR(st.st_mode)) {
                 UniqueFd sub(::openat(dir_fd, name.c_str(),
                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!sub.valid()) {
+                if (!sub.Valid()) {
                     throw std::runtime_error("cannot open the folder " + PrintableName(rel) + ": " +
                                              ErrnoText(errno));
                 }
-                Walk(sub.get(), rel);
+                Walk(sub.Get(), rel);
             } else if (S_ISREG(st.st_mode)) {
                 scan_.files.push_back({rel, static_cast<std::uint64_t>(st.st_size)});
             } else {
@@ -104,18 +105,18 @@ class Walker {
 
     void AddLink(int dir_fd, const std::string& name, const std::string& rel) {
         UniqueFd target(::openat(dir_fd, name.c_str(), O_PATH | O_CLOEXEC));
-        if (!target.valid()) {
+        if (!target.Valid()) {
             scan_.problems.push_back(PrintableName(rel) + ": broken symbolic link");
             return;
         }
-        std::string real = DescriptorTarget(target.get());
+        std::string real = DescriptorTarget(target.Get());
         if (real.compare(0, root_prefix_.size(), root_prefix_) != 0) {
             scan_.problems.push_back(PrintableName(rel) +
                                      ": symbolic link leads outside the game folder");
             return;
         }
         struct stat st {};
-        if (::fstat(target.get(), &st) != 0) {
+        if (::fstat(target.Get(), &st) != 0) {
             throw std::runtime_error("cannot examine " + PrintableName(rel) + ": " +
                                      ErrnoText(errno));
         }

@@ -24,7 +24,8 @@
 #include "game_scan.h"
 #include "manifest_format.h"
 #include "relative_path.h"
-#include "unique_fd.h"
+#include "tavrune/file_io.h"
+#include "unique_dir.h"
 
 namespace tavrune {
 
@@ -92,7 +93,7 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& wha
 
 std::optional<std::string> ReadFileAt(int dir_fd, const char* name) {
     UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         if (errno == ENOENT) {
             return std::nullopt;
         }
@@ -101,7 +102,7 @@ std::optional<std::string> ReadFileAt(int dir_fd, const char* name) {
     std::string content;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof(buffer));
+        ssize_t n = ::read(fd.Get(), buffer, sizeof(buffer));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -123,8 +124,8 @@ class StagingDir {
         if (::mkdirat(root_fd_, kStagingName, 0755) != 0) {
             FailErrno(std::string("cannot create the staging folder ") + kStagingName);
         }
-        fd_.reset(::openat(root_fd_, kStagingName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fd_.valid()) {
+        fd_.Reset(::openat(root_fd_, kStagingName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd_.Valid()) {
             FailErrno(std::string("cannot open the staging folder ") + kStagingName);
         }
     }
@@ -132,15 +133,15 @@ class StagingDir {
     StagingDir(const StagingDir&) = delete;
     StagingDir& operator=(const StagingDir&) = delete;
 
-    int fd() const { return fd_.get(); }
+    int fd() const { return fd_.Get(); }
 
   private:
     // Only files lie in the staging folder (a crashed earlier run may have left some).
     void RemoveLeftovers() {
         UniqueFd dir(
             ::openat(root_fd_, kStagingName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dir.valid()) {
-            if (DIR* raw = ::fdopendir(dir.release())) {
+        if (dir.Valid()) {
+            if (DIR* raw = ::fdopendir(dir.Release())) {
                 UniqueDir listing(raw);
                 while (dirent* entry = ::readdir(listing.get())) {
                     std::string name = entry->d_name;
@@ -185,13 +186,13 @@ class Counters {
 
 std::string DigestFileAt(int game_fd, const std::string& rel, Counters& counters) {
     UniqueFd fd(::openat(game_fd, rel.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         FailErrno("cannot open " + PrintableName(rel));
     }
     ContentDigest digest;
     std::unique_ptr<char[]> buffer(new char[kIoBlock]);
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer.get(), kIoBlock);
+        ssize_t n = ::read(fd.Get(), buffer.get(), kIoBlock);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -228,12 +229,12 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
                             Counters& counters) {
     const std::string& rel = item.file.path;
     UniqueFd in(::openat(game_fd, rel.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
+    if (!in.Valid()) {
         FailErrno("cannot open " + PrintableName(rel));
     }
     UniqueFd out(::openat(staging_fd, item.staged_name.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out.valid()) {
+    if (!out.Valid()) {
         FailErrno("cannot create a stream for " + PrintableName(rel));
     }
     CompressStream stream(level);
@@ -244,7 +245,7 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
     std::int64_t written = 0;
     bool at_end = false;
     while (!at_end) {
-        ssize_t n = ::read(in.get(), in_buf.get(), kIoBlock);
+        ssize_t n = ::read(in.Get(), in_buf.get(), kIoBlock);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -266,7 +267,7 @@ std::int64_t CompressFileAt(int game_fd, const WorkItem& item, int staging_fd, i
                      std::to_string(rc) + ")");
             }
             std::size_t produced = kIoBlock - strm->avail_out;
-            WriteAll(out.get(), out_buf.get(), produced, "a stream for " + PrintableName(rel));
+            WriteAll(out.Get(), out_buf.get(), produced, "a stream for " + PrintableName(rel));
             written += static_cast<std::int64_t>(produced);
         } while (at_end ? rc != BZ_STREAM_END : strm->avail_in > 0);
     }
@@ -318,12 +319,12 @@ UniqueFd OpenParentFolder(int root_fd, const std::vector<std::string>& component
     UniqueFd current(::dup(root_fd));
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
         const char* name = components[i].c_str();
-        if (::mkdirat(current.get(), name, 0755) != 0 && errno != EEXIST) {
+        if (::mkdirat(current.Get(), name, 0755) != 0 && errno != EEXIST) {
             FailErrno("cannot create the folder " + PrintableName(components[i]));
         }
         UniqueFd next(
-            ::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid()) {
+            ::openat(current.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid()) {
             FailErrno("cannot open the folder " + PrintableName(components[i]) +
                       " in the server root");
         }
@@ -402,7 +403,7 @@ PublishSummary Publish(const PublishOptions& options,
     const auto started = std::chrono::steady_clock::now();
 
     UniqueFd game_fd(::open(options.game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!game_fd.valid()) {
+    if (!game_fd.Valid()) {
         FailErrno("cannot open the game folder " + options.game_dir);
     }
     const std::string real_game = RealPathOf(options.game_dir);
@@ -411,7 +412,7 @@ PublishSummary Publish(const PublishOptions& options,
         Fail("the game folder and the server root must not lie inside one another");
     }
     // What to publish; every refused name is collected before anything is written.
-    GameScan scan = ScanGameFolder(game_fd.get(), real_game, options.rules);
+    GameScan scan = ScanGameFolder(game_fd.Get(), real_game, options.rules);
     std::vector<std::string> problems = std::move(scan.problems);
     FindCaseClashes(scan.files, problems);
     std::optional<std::string> self_rel;
@@ -458,15 +459,15 @@ PublishSummary Publish(const PublishOptions& options,
         FailErrno("cannot create the server root " + options.server_root);
     }
     UniqueFd root_fd(::open(options.server_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root_fd.valid()) {
+    if (!root_fd.Valid()) {
         FailErrno("cannot open the server root " + options.server_root);
     }
-    if (::flock(root_fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(root_fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         Fail("another publication into " + options.server_root + " is running");
     }
 
     // The previous publication: its streams may be reused and its timestamps kept.
-    std::optional<std::string> previous_bytes = ReadFileAt(root_fd.get(), kManifestName);
+    std::optional<std::string> previous_bytes = ReadFileAt(root_fd.Get(), kManifestName);
     Manifest previous;
     if (previous_bytes) {
         try {
@@ -507,7 +508,7 @@ PublishSummary Publish(const PublishOptions& options,
     }
 
     // Digest every file; compress the new and changed ones into the staging folder.
-    StagingDir staging(root_fd.get());
+    StagingDir staging(root_fd.Get());
     Counters counters;
     const unsigned threads =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -533,10 +534,10 @@ PublishSummary Publish(const PublishOptions& options,
     try {
         RunParallel(items.size(), threads, [&](std::size_t index) {
             WorkItem& item = items[index];
-            item.hash = DigestFileAt(game_fd.get(), item.file.path, counters);
+            item.hash = DigestFileAt(game_fd.Get(), item.file.path, counters);
             if (item.previous && item.previous->hash == item.hash) {
                 struct stat st {};
-                if (::fstatat(root_fd.get(), item.stream_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+                if (::fstatat(root_fd.Get(), item.stream_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
                         0 &&
                     S_ISREG(st.st_mode) && st.st_size == item.previous->size &&
                     item.previous->size > 0) {
@@ -546,7 +547,7 @@ PublishSummary Publish(const PublishOptions& options,
             }
             if (!item.reused) {
                 item.staged_name = std::to_string(index) + ".bz2";
-                item.stream_size = CompressFileAt(game_fd.get(), item, staging.fd(),
+                item.stream_size = CompressFileAt(game_fd.Get(), item, staging.fd(),
                                                   options.compression_level, counters);
                 ++counters.changed;
             }
@@ -608,15 +609,15 @@ PublishSummary Publish(const PublishOptions& options,
             continue;
         }
         auto components = SplitRelativePath(item.stream_path);
-        UniqueFd parent = OpenParentFolder(root_fd.get(), *components);
-        if (::renameat(staging.fd(), item.staged_name.c_str(), parent.get(),
+        UniqueFd parent = OpenParentFolder(root_fd.Get(), *components);
+        if (::renameat(staging.fd(), item.staged_name.c_str(), parent.Get(),
                        components->back().c_str()) != 0) {
             FailErrno("cannot move the stream " + PrintableName(item.stream_path) + " into place");
         }
     }
     // One flush of the whole file system instead of one per stream: the streams are on disk
     // before the manifest that names them.
-    if (summary.changed > 0 && ::syncfs(root_fd.get()) != 0) {
+    if (summary.changed > 0 && ::syncfs(root_fd.Get()) != 0) {
         FailErrno("cannot write the streams to disk");
     }
     std::string manifest_bytes = WriteManifest(manifest);
@@ -624,17 +625,17 @@ PublishSummary Publish(const PublishOptions& options,
         const char* staged_manifest = "files.xml";
         UniqueFd out(::openat(staging.fd(), staged_manifest,
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!out.valid()) {
+        if (!out.Valid()) {
             FailErrno("cannot create the new files.xml");
         }
-        WriteAll(out.get(), manifest_bytes.data(), manifest_bytes.size(), "the new files.xml");
-        if (::fsync(out.get()) != 0) {
+        WriteAll(out.Get(), manifest_bytes.data(), manifest_bytes.size(), "the new files.xml");
+        if (::fsync(out.Get()) != 0) {
             FailErrno("cannot write the new files.xml");
         }
-        if (::renameat(staging.fd(), staged_manifest, root_fd.get(), kManifestName) != 0) {
+        if (::renameat(staging.fd(), staged_manifest, root_fd.Get(), kManifestName) != 0) {
             FailErrno("cannot move the new files.xml into place");
         }
-        ::fsync(root_fd.get());
+        ::fsync(root_fd.Get());
         summary.manifest_written = true;
     }
     std::set<std::string> published;
@@ -643,7 +644,7 @@ PublishSummary Publish(const PublishOptions& options,
     }
     for (const auto& [path, stream] : previous_streams) {
         if (!published.count(path)) {
-            RemoveStream(root_fd.get(), path + ".bz2");
+            RemoveStream(root_fd.Get(), path + ".bz2");
             ++summary.removed;
         }
     }

@@ -27,11 +27,11 @@ bool FileSequence::Open(std::size_t index) {
         return true;
     }
     open_index_ = static_cast<std::size_t>(-1);
-    fd_.reset(::open(parts_[index].path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    fd_.Reset(::open(parts_[index].path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0 ||
+    if (!fd_.Valid() || ::fstat(fd_.Get(), &st) != 0 ||
         static_cast<std::uint64_t>(st.st_size) != parts_[index].size) {
-        fd_.reset();
+        fd_.Reset();
         return false;
     }
     open_index_ = index;
@@ -55,7 +55,7 @@ long FileSequence::Read(std::uint64_t offset, char* buffer, std::size_t max) {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(max, parts_[index].size - within));
     for (;;) {
-        ssize_t n = ::pread(fd_.get(), buffer, want, static_cast<off_t>(within));
+        ssize_t n = ::pread(fd_.Get(), buffer, want, static_cast<off_t>(within));
         if (n < 0 && errno == EINTR) {
             continue;
         }

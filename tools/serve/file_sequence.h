@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
+#include "tavrune/file_io.h"
 
 namespace tavrune {
 

@@ -271,7 +271,7 @@ void UpdateServer::HandleGet(const httplib::Request& req, httplib::Response& res
     // change what this reply sends.
     UniqueFd fd(::open(part->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SetText(res, 404, "Not found");
         return;
     }

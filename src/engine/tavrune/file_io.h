@@ -20,8 +20,9 @@ class UniqueFd {
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
     int Release();
-    // Closes the descriptor; returns close(2)'s error number, 0 on success.
-    int Reset();
+    // Closes the descriptor and takes `fd` in its place; returns close(2)'s error number, 0
+    // on success.
+    int Reset(int fd = -1);
 
   private:
     int fd_ = -1;
