@@ -53,15 +53,15 @@ class PublishFolderTest : public ::testing::Test {
     ProcessResult Publish() { return RunPublish(game_, root_, SampleOptions()); }
 
     TempDir dir_;
-    fs::path game_ = dir_.path() / "game";
-    fs::path root_ = dir_.path() / "root";
+    fs::path game_ = dir_.Path() / "game";
+    fs::path root_ = dir_.Path() / "root";
 };
 
 TEST_F(PublishFolderTest, WritesTheManifestInTheProducerFormatWithAStreamPerFile) {
     const double before = static_cast<double>(std::time(nullptr));
     ProcessResult result = Publish();
     const double after = static_cast<double>(std::time(nullptr)) + 1;
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("Published 7 files"), std::string::npos) << result.out;
 
     std::vector<std::string> lines = Lines(ReadFile(root_ / "files.xml"));
@@ -117,26 +117,26 @@ TEST_F(PublishFolderTest, WritesTheManifestInTheProducerFormatWithAStreamPerFile
 }
 
 TEST_F(PublishFolderTest, RepublishingAnUnchangedFolderRewritesNothing) {
-    ASSERT_EQ(Publish().exit_code, 0);
+    ASSERT_EQ(Publish().exitCode, 0);
     const std::string manifest = ReadFile(root_ / "files.xml");
     const auto files = Snapshot(root_);
 
     ProcessResult again = Publish();
-    ASSERT_EQ(again.exit_code, 0) << again.err;
+    ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.out.find("0 changed, 7 reused, 0 removed"), std::string::npos) << again.out;
     EXPECT_EQ(ReadFile(root_ / "files.xml"), manifest);
     EXPECT_EQ(Snapshot(root_), files) << "no stream and no manifest was rewritten";
 }
 
 TEST_F(PublishFolderTest, ChangingOneFileChangesOnlyItsEntryWithANewerTimestamp) {
-    ASSERT_EQ(Publish().exit_code, 0);
+    ASSERT_EQ(Publish().exitCode, 0);
     const ParsedManifest before = ParseManifestXml(ReadFile(root_ / "files.xml"));
     const auto files_before = Snapshot(root_);
     WriteFile(game_ / "data" / "R&D.txt",
               "research & development, second edition\n" + SampleBytes(4000, 9));
 
     ProcessResult result = Publish();
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     const ParsedManifest after = ParseManifestXml(ReadFile(root_ / "files.xml"));
     ASSERT_EQ(after.entries.size(), before.entries.size());
     double newest_before = 0;
@@ -172,28 +172,28 @@ TEST_F(PublishFolderTest, ChangingOneFileChangesOnlyItsEntryWithANewerTimestamp)
 
 TEST(PublishTimestamps, NewStampsPassEvenAPreviousStampFromTheFuture) {
     TempDir dir;
-    WriteFile(dir.path() / "game" / "a.txt", "new content");
+    WriteFile(dir.Path() / "game" / "a.txt", "new content");
     // A previous manifest whose newest stamp lies in the year 3000 (a clock set wrong once).
     const double future = 32503680000.0;
     char bits[17];
     std::snprintf(bits, sizeof(bits), "%016llx",
                   static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(future)));
-    WriteFile(dir.path() / "root" / "files.xml",
+    WriteFile(dir.Path() / "root" / "files.xml",
               std::string("<files>\n<normal path=\"gone.txt\" size=\"14\" "
                           "hash=\"d41d8cd98f00b204e9800998ecf8427e\" timestamp=\"") +
                   bits + "\" />\n</files>\n");
-    ProcessResult result = RunPublish(dir.path() / "game", dir.path() / "root");
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    ParsedManifest manifest = ParseManifestXml(ReadFile(dir.path() / "root" / "files.xml"));
+    ProcessResult result = RunPublish(dir.Path() / "game", dir.Path() / "root");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ParsedManifest manifest = ParseManifestXml(ReadFile(dir.Path() / "root" / "files.xml"));
     ASSERT_EQ(manifest.entries.size(), 1u);
     EXPECT_GT(TimestampValue(*manifest.entries[0].timestamp), future);
 }
 
 TEST_F(PublishFolderTest, RemovedFilesLoseTheirEntryAndTheirStream) {
-    ASSERT_EQ(Publish().exit_code, 0);
+    ASSERT_EQ(Publish().exitCode, 0);
     fs::remove_all(game_ / "data" / "maps");
     ProcessResult result = Publish();
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("1 removed"), std::string::npos) << result.out;
     EXPECT_EQ(ReadFile(root_ / "files.xml").find("level 1.map"), std::string::npos);
     EXPECT_FALSE(fs::exists(root_ / "data" / "maps")) << "its stream and emptied folder go";
@@ -201,11 +201,11 @@ TEST_F(PublishFolderTest, RemovedFilesLoseTheirEntryAndTheirStream) {
 }
 
 TEST_F(PublishFolderTest, FlagsComeFromARulesFile) {
-    WriteFile(dir_.path() / "rules.txt",
+    WriteFile(dir_.Path() / "rules.txt",
               "# flags\ncritical data/*.bin\nonce *.dat\nexclude \u00dcbersicht\n");
     ProcessResult result =
-        RunPublish(game_, root_, {"--rules", (dir_.path() / "rules.txt").string()});
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+        RunPublish(game_, root_, {"--rules", (dir_.Path() / "rules.txt").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     ParsedManifest manifest = ParseManifestXml(ReadFile(root_ / "files.xml"));
     EXPECT_FALSE(manifest.self);
     std::map<std::string, ParsedEntry> by_path;
@@ -293,19 +293,19 @@ TEST(PublishRefusesNames, NothingIsPublishedAndTheNameIsShown) {
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.label);
         TempDir dir;
-        fs::path game = dir.path() / "game";
-        fs::path fresh_root = dir.path() / "fresh";
-        fs::path used_root = dir.path() / "used";
+        fs::path game = dir.Path() / "game";
+        fs::path fresh_root = dir.Path() / "fresh";
+        fs::path used_root = dir.Path() / "used";
         WriteFile(game / "good.txt", "good");
-        WriteFile(dir.path() / "secret.txt", "secret");
-        ASSERT_EQ(RunPublish(game, used_root).exit_code, 0);
+        WriteFile(dir.Path() / "secret.txt", "secret");
+        ASSERT_EQ(RunPublish(game, used_root).exitCode, 0);
         const std::string manifest = ReadFile(used_root / "files.xml");
         const auto files = Snapshot(used_root);
 
-        refused.make(game, dir.path());
+        refused.make(game, dir.Path());
         for (const fs::path& root : {fresh_root, used_root}) {
             ProcessResult result = RunPublish(game, root);
-            EXPECT_EQ(result.exit_code, 3) << result.err;
+            EXPECT_EQ(result.exitCode, 3) << result.err;
             EXPECT_NE(result.err.find(refused.expected_message), std::string::npos) << result.err;
             EXPECT_NE(result.err.find("nothing was published"), std::string::npos);
         }
@@ -317,17 +317,17 @@ TEST(PublishRefusesNames, NothingIsPublishedAndTheNameIsShown) {
 
 TEST(PublishCommandLine, HelpUsageErrorsAndMissingFolders) {
     ProcessResult help = RunProcess({TAVRUNE_PUBLISH_EXE, "--help"});
-    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: tavrune-publish GAME_DIR SERVER_ROOT"), std::string::npos);
-    EXPECT_EQ(RunProcess({TAVRUNE_PUBLISH_EXE}).exit_code, 2);
-    EXPECT_EQ(RunProcess({TAVRUNE_PUBLISH_EXE, "a", "b", "--bogus"}).exit_code, 2);
+    EXPECT_EQ(RunProcess({TAVRUNE_PUBLISH_EXE}).exitCode, 2);
+    EXPECT_EQ(RunProcess({TAVRUNE_PUBLISH_EXE, "a", "b", "--bogus"}).exitCode, 2);
     TempDir dir;
-    ProcessResult missing = RunPublish(dir.path() / "no-such-game", dir.path() / "root");
-    EXPECT_EQ(missing.exit_code, 1);
+    ProcessResult missing = RunPublish(dir.Path() / "no-such-game", dir.Path() / "root");
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot open the game folder"), std::string::npos) << missing.err;
-    fs::create_directories(dir.path() / "game");
-    ProcessResult nested = RunPublish(dir.path() / "game", dir.path() / "game" / "root");
-    EXPECT_EQ(nested.exit_code, 1);
+    fs::create_directories(dir.Path() / "game");
+    ProcessResult nested = RunPublish(dir.Path() / "game", dir.Path() / "game" / "root");
+    EXPECT_EQ(nested.exitCode, 1);
     EXPECT_NE(nested.err.find("must not lie inside one another"), std::string::npos);
 }
 

@@ -35,21 +35,21 @@ class PublishedSample {
 
   private:
     PublishedSample() {
-        MakeSampleGame(dir_.path() / "game");
-        ProcessResult result = RunPublish(dir_.path() / "game", root_, SampleOptions());
-        if (result.exit_code != 0) {
+        MakeSampleGame(dir_.Path() / "game");
+        ProcessResult result = RunPublish(dir_.Path() / "game", root_, SampleOptions());
+        if (result.exitCode != 0) {
             throw std::runtime_error("publishing the sample failed: " + result.err);
         }
         manifest_ = ParseManifestXml(ReadFile(root_ / "files.xml"));
         // A stream-looking file outside the root and a link in the root that leads to it.
-        WriteFile(dir_.path() / "secret.bz2", Bzip2("SECRET-OUTSIDE-THE-ROOT"));
-        fs::create_symlink(dir_.path() / "secret.bz2", root_ / "evil.txt.bz2");
+        WriteFile(dir_.Path() / "secret.bz2", Bzip2("SECRET-OUTSIDE-THE-ROOT"));
+        fs::create_symlink(dir_.Path() / "secret.bz2", root_ / "evil.txt.bz2");
         // A news page beside the manifest.
         WriteFile(root_ / "news" / "index.html", "<html><body>News</body></html>");
     }
 
     TempDir dir_;
-    fs::path root_ = dir_.path() / "root";
+    fs::path root_ = dir_.Path() / "root";
     ParsedManifest manifest_;
 };
 
@@ -252,13 +252,13 @@ TEST_F(TavruneServeTest, StopsCleanlyOnSigterm) { EXPECT_EQ(server_.Stop(), 0); 
 
 TEST(TavruneServeTls, ServesTheManifestOverHttps) {
     TempDir dir;
-    const fs::path cert = dir.path() / "cert.pem";
-    const fs::path key = dir.path() / "key.pem";
+    const fs::path cert = dir.Path() / "cert.pem";
+    const fs::path key = dir.Path() / "key.pem";
     ProcessResult made =
         RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
                     "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                     "-keyout", key.string(), "-out", cert.string()});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_EQ(made.exitCode, 0) << made.err;
     PublishedSample& sample = PublishedSample::Get();
     ServerProcess server(ServerProcess::Kind::kTavruneServe, sample.root(),
                          {"--tls-cert", cert.string(), "--tls-key", key.string()});
@@ -274,12 +274,12 @@ TEST(TavruneServeTls, ServesTheManifestOverHttps) {
 // can meet a removed stream; that is the nature of replacing a publication.)
 TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
     TempDir dir;
-    const fs::path game = dir.path() / "game";
-    const fs::path root = dir.path() / "root";
+    const fs::path game = dir.Path() / "game";
+    const fs::path root = dir.Path() / "root";
     for (int i = 0; i < 40; ++i) {
         WriteFile(game / ("old" + std::to_string(i) + ".txt"), SampleBytes(20000, i));
     }
-    ASSERT_EQ(RunPublish(game, root).exit_code, 0);
+    ASSERT_EQ(RunPublish(game, root).exitCode, 0);
     // The next version: every old file gone, as many new ones.
     fs::remove_all(game);
     for (int i = 0; i < 40; ++i) {
@@ -314,7 +314,7 @@ TEST(PublishWhileServing, NoManifestEverNamesAMissingStream) {
     ProcessResult result = RunPublish(game, root);
     published = true;
     client.join();
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(ParseManifestXml(ReadFile(root / "files.xml")).entries.size(), 40u);
     EXPECT_FALSE(fs::exists(root / "old0.txt.bz2"));

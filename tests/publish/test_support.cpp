@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,12 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tavrune/digest.h"
+#include "tavrune/file_record.h"
 
 extern char** environ;
 
@@ -32,6 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The servers run with their access log going to a file: a pipe that nobody drains during a
+// long test (as test::BackgroundProcess has) would fill up and stall them.
 pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -139,51 +141,6 @@ std::string CurlEscape(const std::string& text) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tavrune-publish-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-ProcessResult RunProcess(const std::vector<std::string>& argv, int timeout_seconds) {
-    TempDir outputs;
-    fs::path out_path = outputs.path() / "out";
-    fs::path err_path = outputs.path() / "err";
-    int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ProcessResult result;
-    pid_t pid = Spawn(argv, out_fd, err_fd);
-    ::close(out_fd);
-    ::close(err_fd);
-    result.exit_code = WaitFor(pid, timeout_seconds);
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
-    return result;
-}
 
 std::string SampleBytes(std::size_t size, unsigned variant) {
     std::mt19937 random(variant);
@@ -392,16 +349,13 @@ std::optional<std::vector<std::string>> DecompressStreams(const std::string& dat
 }
 
 std::string Md5Hex(const std::string& data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < len; ++i) {
-        hex += kDigits[md[i] >> 4];
-        hex += kDigits[md[i] & 15];
+    // The launcher's own digest: the published hashes must match what it computes.
+    Md5Context md5;
+    Md5Digest digest{};
+    if (!md5.Init() || !md5.Update(data.data(), data.size()) || !md5.Final(digest)) {
+        throw std::runtime_error("MD5 failed");
     }
-    return hex;
+    return HashToHex(digest);
 }
 
 ParsedManifest ParseManifestXml(const std::string& xml) {

@@ -9,34 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "temp_dir.h"
+
 namespace tavrune::publish_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-void WriteFile(const fs::path& path, const std::string& content);
-std::string ReadFile(const fs::path& path);
-
-struct ProcessResult {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a program (no shell) to its end, with a time limit, capturing both outputs.
-ProcessResult RunProcess(const std::vector<std::string>& argv, int timeout_seconds = 120);
+// The shared test helpers, under the names these tests use.
+using test::ProcessResult;
+using test::ReadFile;
+using test::RunProcess;
+using test::TempDir;
+using test::WriteFile;
 
 // Deterministic bytes that compress moderately.
 std::string SampleBytes(std::size_t size, unsigned variant);

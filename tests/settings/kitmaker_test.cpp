@@ -6,25 +6,17 @@
 #include <fstream>
 #include <map>
 
-#include "process_runner.h"
+#include "child_process.h"
 #include "tavrune/settings/stamp.h"
-#include "temp_folder.h"
+#include "socket_file.h"
+#include "temp_dir.h"
 
 namespace tavrune {
 namespace {
 
+using test::ReadBytes;
 using test::RunProcess;
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 std::map<std::string, std::string> ParseProbeOutput(const std::string& text) {
     std::map<std::string, std::string> fields;
@@ -43,7 +35,7 @@ std::map<std::string, std::string> ParseProbeOutput(const std::string& text) {
 class Kitmaker : public ::testing::Test {
   protected:
     void SetUp() override {
-        launcher_ = folder_ / "launcher";
+        launcher_ = folder_.Path() / "launcher";
         std::filesystem::copy_file(TAVRUNE_TEST_PROBE, launcher_);
         ::chmod(launcher_.c_str(), 0755);
     }
@@ -53,17 +45,17 @@ class Kitmaker : public ::testing::Test {
         return RunProcess(args);
     }
 
-    test::TempFolder folder_;
+    test::TempDir folder_;
     std::filesystem::path launcher_;
 };
 
 TEST_F(Kitmaker, StampedCopyLoadsTheStampedStrings) {
-    const auto original = ReadFile(launcher_);
-    const auto stamped = folder_ / "stamped";
+    const auto original = ReadBytes(launcher_);
+    const auto stamped = folder_.Path() / "stamped";
     const auto kit = Kit({launcher_, "--news-url", "http://127.0.0.1:9/news/ابدأ", "--base-url",
                           "http://127.0.0.1:9/up/", "--client-exe", "game\\tr.exe", "-o", stamped});
     ASSERT_EQ(kit.exitCode, 0) << kit.err;
-    EXPECT_EQ(ReadFile(launcher_), original) << "the source must stay as it was";
+    EXPECT_EQ(ReadBytes(launcher_), original) << "the source must stay as it was";
 
     const auto run = RunProcess({stamped});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -82,17 +74,17 @@ TEST_F(Kitmaker, StampedCopyLoadsTheStampedStrings) {
 }
 
 TEST_F(Kitmaker, ReadsDataDatFromTheClientsFolder) {
-    std::filesystem::create_directory(folder_ / "game");
-    WriteFile(folder_ / "game" / "data.dat",
-              {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xFF});
+    std::filesystem::create_directory(folder_.Path() / "game");
+    WriteBytes(folder_.Path() / "game" / "data.dat",
+               {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xFF});
     ASSERT_EQ(Kit({launcher_, "--client-exe", "game\\tr.exe", "--in-place"}).exitCode, 0);
     auto run = RunProcess({launcher_});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ParseProbeOutput(run.out).at("LastTimestampBits"), "1122334455667788");
 
     // A data.dat that exists but cannot be read ends the program with exit code 1.
-    std::filesystem::remove(folder_ / "game" / "data.dat");
-    test::MakeSocketFile(folder_ / "game" / "data.dat");
+    std::filesystem::remove(folder_.Path() / "game" / "data.dat");
+    test::MakeSocketFile(folder_.Path() / "game" / "data.dat");
     run = RunProcess({launcher_});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
@@ -113,7 +105,7 @@ TEST_F(Kitmaker, InPlaceKeepsModeAndUnchangedSettings) {
     EXPECT_EQ(fields.at("BaseUrl"), "http://b/");
     EXPECT_EQ(fields.at("ClientExe"), "c1");
     // Nothing but the temporary-free result is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()),
                             std::filesystem::directory_iterator()),
               1);
 }
@@ -142,32 +134,32 @@ class KitmakerRefuses : public Kitmaker, public ::testing::WithParamInterface<Re
 TEST_P(KitmakerRefuses, WithoutWritingAnything) {
     const auto& c = GetParam();
     // Extra inputs: a file with no block (the tool itself) and one with two blocks.
-    std::filesystem::copy_file(TAVRUNE_TEST_KITMAKER, folder_ / "noblock");
-    auto twice = ReadFile(launcher_);
+    std::filesystem::copy_file(TAVRUNE_TEST_KITMAKER, folder_.Path() / "noblock");
+    auto twice = ReadBytes(launcher_);
     const auto at = FindStoredBlocks(twice).at(0);
     twice.insert(twice.end(), twice.begin() + at, twice.begin() + at + kStoredBlockSize);
-    WriteFile(folder_ / "twoblocks", twice);
+    WriteBytes(folder_.Path() / "twoblocks", twice);
 
-    const auto before = ReadFile(launcher_);
+    const auto before = ReadBytes(launcher_);
     std::vector<std::string> args;
     for (const auto& arg : c.args) {
         if (arg == "$IN")
             args.push_back(launcher_);
         else if (arg == "$OUT")
-            args.push_back(folder_ / "out");
+            args.push_back(folder_.Path() / "out");
         else if (arg == "$NOBLOCK")
-            args.push_back(folder_ / "noblock");
+            args.push_back(folder_.Path() / "noblock");
         else if (arg == "$TWO")
-            args.push_back(folder_ / "twoblocks");
+            args.push_back(folder_.Path() / "twoblocks");
         else
             args.push_back(arg);
     }
     const auto kit = Kit(args);
     EXPECT_EQ(kit.exitCode, c.exitCode);
     EXPECT_NE(kit.err.find(c.message), std::string::npos) << kit.err;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "out"));
-    EXPECT_EQ(ReadFile(launcher_), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "out"));
+    EXPECT_EQ(ReadBytes(launcher_), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()),
                             std::filesystem::directory_iterator()),
               3);
 }
@@ -215,7 +207,7 @@ void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 class DamagedBlock : public Kitmaker, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedBlock, MakesLoadingFailWithExitCodeOne) {
-    auto image = ReadFile(launcher_);
+    auto image = ReadBytes(launcher_);
     const auto at = FindStoredBlocks(image).at(0);
     SettingsBlock plain{};
     std::copy(GetParam().plain.begin(), GetParam().plain.end(), plain.begin());
@@ -223,7 +215,7 @@ TEST_P(DamagedBlock, MakesLoadingFailWithExitCodeOne) {
     std::copy(image.begin() + at, image.begin() + at + kKeyBlockSize, key.begin());
     const auto enciphered = ApplyKey(key, plain);
     std::copy(enciphered.begin(), enciphered.end(), image.begin() + at + kKeyBlockSize);
-    WriteFile(launcher_, image);
+    WriteBytes(launcher_, image);
     const auto run = RunProcess({launcher_});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");

@@ -1,4 +1,5 @@
 // Runs a program and collects its standard output, standard error and exit code.
+// Only tests/pack still uses this; the other tests use test::RunProcess from tests/support.
 #pragma once
 
 #include <string>

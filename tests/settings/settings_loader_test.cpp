@@ -7,7 +7,8 @@
 
 #include "tavrune/downloader_thread.h"
 #include "tavrune/settings/settings.h"
-#include "temp_folder.h"
+#include "socket_file.h"
+#include "temp_dir.h"
 
 namespace tavrune {
 namespace {
@@ -37,12 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"NonAscii", u"игра\\tr.exe", "игра/data.dat"}),
     [](const auto& info) { return info.param.name; });
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 struct TimestampCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -53,9 +48,9 @@ void PrintTo(const TimestampCase& c, std::ostream* os) { *os << c.name; }
 class DataFileContents : public ::testing::TestWithParam<TimestampCase> {};
 
 TEST_P(DataFileContents, GiveTheTimestamp) {
-    test::TempFolder folder;
-    WriteBytes(folder / "data.dat", GetParam().bytes);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(ReadLastTimestamp(folder / "data.dat")),
+    test::TempDir folder;
+    test::WriteBytes(folder.Path() / "data.dat", GetParam().bytes);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ReadLastTimestamp(folder.Path() / "data.dat")),
               GetParam().expectedBits);
 }
 
@@ -72,40 +67,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(DataFile, MissingOrDanglingLinkOrFolderMeansNoUpdateYet) {
-    test::TempFolder folder;
-    EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
-    std::filesystem::create_symlink(folder / "nowhere", folder / "data.dat");
-    EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
-    std::filesystem::create_directory(folder / "folder.dat");
-    EXPECT_EQ(ReadLastTimestamp(folder / "folder.dat"), 0.0);
+    test::TempDir folder;
+    EXPECT_EQ(ReadLastTimestamp(folder.Path() / "data.dat"), 0.0);
+    std::filesystem::create_symlink(folder.Path() / "nowhere", folder.Path() / "data.dat");
+    EXPECT_EQ(ReadLastTimestamp(folder.Path() / "data.dat"), 0.0);
+    std::filesystem::create_directory(folder.Path() / "folder.dat");
+    EXPECT_EQ(ReadLastTimestamp(folder.Path() / "folder.dat"), 0.0);
 }
 
 TEST(DataFile, EmptyFifoDoesNotHang) {
-    test::TempFolder folder;
-    ASSERT_EQ(::mkfifo((folder / "data.dat").c_str(), 0600), 0);
-    EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 0.0);
+    test::TempDir folder;
+    ASSERT_EQ(::mkfifo((folder.Path() / "data.dat").c_str(), 0600), 0);
+    EXPECT_EQ(ReadLastTimestamp(folder.Path() / "data.dat"), 0.0);
 }
 
 TEST(DataFile, FollowsLinks) {
-    test::TempFolder folder;
-    WriteBytes(folder / "real", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
-    std::filesystem::create_symlink(folder / "real", folder / "data.dat");
-    EXPECT_EQ(ReadLastTimestamp(folder / "data.dat"), 1.0);
+    test::TempDir folder;
+    test::WriteBytes(folder.Path() / "real", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+    std::filesystem::create_symlink(folder.Path() / "real", folder.Path() / "data.dat");
+    EXPECT_EQ(ReadLastTimestamp(folder.Path() / "data.dat"), 1.0);
 }
 
 TEST(DataFile, PresentButUnreadableIsAFailure) {
-    test::TempFolder folder;
-    test::MakeSocketFile(folder / "data.dat");  // exists, cannot be opened
-    EXPECT_THROW(ReadLastTimestamp(folder / "data.dat"), SettingsError);
+    test::TempDir folder;
+    test::MakeSocketFile(folder.Path() / "data.dat");  // exists, cannot be opened
+    EXPECT_THROW(ReadLastTimestamp(folder.Path() / "data.dat"), SettingsError);
 
-    std::filesystem::create_symlink(folder / "loop", folder / "loop2");
-    std::filesystem::create_symlink(folder / "loop2", folder / "loop");
-    EXPECT_THROW(ReadLastTimestamp(folder / "loop"), SettingsError);
+    std::filesystem::create_symlink(folder.Path() / "loop", folder.Path() / "loop2");
+    std::filesystem::create_symlink(folder.Path() / "loop2", folder.Path() / "loop");
+    EXPECT_THROW(ReadLastTimestamp(folder.Path() / "loop"), SettingsError);
 
     if (::geteuid() != 0) {  // root reads through any permission bits
-        WriteBytes(folder / "locked", {1, 2, 3});
-        ::chmod((folder / "locked").c_str(), 0);
-        EXPECT_THROW(ReadLastTimestamp(folder / "locked"), SettingsError);
+        test::WriteBytes(folder.Path() / "locked", {1, 2, 3});
+        ::chmod((folder.Path() / "locked").c_str(), 0);
+        EXPECT_THROW(ReadLastTimestamp(folder.Path() / "locked"), SettingsError);
     }
 }
 

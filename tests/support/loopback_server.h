@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "temp_dir.h"  // TempDir, WriteFile, ReadFile: most server tests use them
+
 namespace tavrune::test {
 
 class LoopbackServer {
@@ -32,21 +34,5 @@ private:
     int port_ = 0;
     bool tls_ = false;
 };
-
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& path, std::string_view content);
-std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace tavrune::test
