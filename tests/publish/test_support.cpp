@@ -21,9 +21,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tavrune/digest.h"
-#include "tavrune/file_record.h"
-
 extern char** environ;
 
 namespace tavrune::publish_test {
@@ -346,16 +343,6 @@ std::optional<std::vector<std::string>> DecompressStreams(const std::string& dat
         files.push_back(std::move(content));
     }
     return files;
-}
-
-std::string Md5Hex(const std::string& data) {
-    // The launcher's own digest: the published hashes must match what it computes.
-    Md5Context md5;
-    Md5Digest digest{};
-    if (!md5.Init() || !md5.Update(data.data(), data.size()) || !md5.Final(digest)) {
-        throw std::runtime_error("MD5 failed");
-    }
-    return HashToHex(digest);
 }
 
 ParsedManifest ParseManifestXml(const std::string& xml) {

@@ -11,12 +11,14 @@
 
 #include "child_process.h"
 #include "temp_dir.h"
+#include "update_server.h"
 
 namespace tavrune::publish_test {
 
 namespace fs = std::filesystem;
 
 // The shared test helpers, under the names these tests use.
+using test::Md5Hex;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunProcess;
@@ -77,7 +79,6 @@ std::string LauncherFileUrl(const std::string& base_url, const std::string& mani
 std::string Bzip2(const std::string& data);
 // Splits back-to-back bzip2 streams into their contents; nullopt on damaged data.
 std::optional<std::vector<std::string>> DecompressStreams(const std::string& data);
-std::string Md5Hex(const std::string& data);
 
 struct ParsedEntry {
     std::string element;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <string>
-#include <string_view>
+
+#include "tavrune/digest.h"
 
 namespace tavrune {
 
-// Incremental MD5 (OpenSSL EVP); Hex() finishes it.
+// Incremental MD5 with the launcher's own digest; Hex() finishes it. Failures of the
+// library throw std::runtime_error.
 class ContentDigest {
   public:
     ContentDigest();
@@ -17,9 +16,7 @@ class ContentDigest {
     std::string Hex();
 
   private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+    Md5Context md5_;
 };
-
-std::string Md5Hex(std::string_view data);
 
 }  // namespace tavrune
