@@ -6,9 +6,15 @@
 #include <iostream>
 #include <string>
 
+#include "command_line.h"
 #include "publisher.h"
 
 namespace {
+
+using tavrune::OptionValue;
+using tavrune::ParseNumberOption;
+using tavrune::PrintUsageError;
+using tavrune::UsageError;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -50,10 +56,6 @@ published then.
 Exit status: 0 published, 1 failed, 2 wrong usage, 3 names refused.
 )";
 
-struct UsageError {
-    std::string message;
-};
-
 struct CommandLine {
     tavrune::PublishOptions options;
     bool quiet = false;
@@ -65,12 +67,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw UsageError{arg + " needs a value"};
-            }
-            return argv[++i];
-        };
+        auto value = [&] { return OptionValue(argc, argv, i); };
         if (arg == "--help" || arg == "-h") {
             cl.help = true;
         } else if (arg == "--self") {
@@ -89,13 +86,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 throw UsageError{e.what()};
             }
         } else if (arg == "--threads") {
-            std::string text = value();
-            char* end = nullptr;
-            unsigned long n = std::strtoul(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n == 0 || n > 256) {
-                throw UsageError{"--threads needs a number from 1 to 256"};
-            }
-            cl.options.threads = static_cast<unsigned>(n);
+            cl.options.threads =
+                static_cast<unsigned>(ParseNumberOption(arg, value(), 1, 256));
         } else if (arg == "--quiet") {
             cl.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -128,8 +120,7 @@ int main(int argc, char** argv) {
     try {
         cl = ParseCommandLine(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << "tavrune-publish: " << e.message << "\n"
-                  << "Try 'tavrune-publish --help'.\n";
+        PrintUsageError("tavrune-publish", e);
         return kExitUsage;
     }
     if (cl.help) {

@@ -10,9 +10,15 @@
 #include <string>
 #include <thread>
 
+#include "command_line.h"
 #include "update_server.h"
 
 namespace {
+
+using tavrune::OptionValue;
+using tavrune::ParseNumberOption;
+using tavrune::PrintUsageError;
+using tavrune::UsageError;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -41,21 +47,6 @@ One access-log line per request goes to standard error. SIGINT or SIGTERM stop t
 Exit status: 0 stopped by a signal, 1 failed, 2 wrong usage.
 )";
 
-struct UsageError {
-    std::string message;
-};
-
-unsigned long ParseNumber(const std::string& option, const std::string& text, unsigned long min,
-                          unsigned long max) {
-    char* end = nullptr;
-    unsigned long n = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || n < min || n > max) {
-        throw UsageError{option + " needs a number from " + std::to_string(min) + " to " +
-                         std::to_string(max)};
-    }
-    return n;
-}
-
 void ParseListen(const std::string& text, tavrune::ServerConfig& config) {
     std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) {
@@ -66,19 +57,14 @@ void ParseListen(const std::string& text, tavrune::ServerConfig& config) {
         host = host.substr(1, host.size() - 2);
     }
     config.host = host;
-    config.port = static_cast<int>(ParseNumber("--listen", text.substr(colon + 1), 0, 65535));
+    config.port = static_cast<int>(ParseNumberOption("--listen", text.substr(colon + 1), 0, 65535));
 }
 
 bool ParseCommandLine(int argc, char** argv, tavrune::ServerConfig& config) {
     bool have_root = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw UsageError{arg + " needs a value"};
-            }
-            return argv[++i];
-        };
+        auto value = [&] { return OptionValue(argc, argv, i); };
         if (arg == "--help" || arg == "-h") {
             return false;
         } else if (arg == "--listen") {
@@ -88,9 +74,9 @@ bool ParseCommandLine(int argc, char** argv, tavrune::ServerConfig& config) {
         } else if (arg == "--tls-key") {
             config.tls_key = value();
         } else if (arg == "--threads") {
-            config.threads = static_cast<unsigned>(ParseNumber(arg, value(), 1, 1024));
+            config.threads = static_cast<unsigned>(ParseNumberOption(arg, value(), 1, 1024));
         } else if (arg == "--max-body") {
-            config.max_body = ParseNumber(arg, value(), 1024, 1ul << 30);
+            config.max_body = ParseNumberOption(arg, value(), 1024, 1ul << 30);
         } else if (arg == "--quiet") {
             config.access_log = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -121,7 +107,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     } catch (const UsageError& e) {
-        std::cerr << "tavrune-serve: " << e.message << "\nTry 'tavrune-serve --help'.\n";
+        PrintUsageError("tavrune-serve", e);
         return kExitUsage;
     }
 
