@@ -7,9 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -21,53 +19,11 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace tavrune::publish_test {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The servers run with their access log going to a file: a pipe that nobody drains during a
-// long test (as test::BackgroundProcess has) would fill up and stall them.
-pid_t Spawn(const std::vector<std::string>& argv, int stdout_fd, int stderr_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    }
-    return pid;
-}
-
-// Waits for the child; kills it after the time limit. Returns the exit code or -1.
-int WaitFor(pid_t pid, int timeout_seconds) {
-    auto deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-    int status = 0;
-    for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 int FreeLoopbackPort() {
     int sock = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -183,7 +139,7 @@ ServerProcess::ServerProcess(Kind kind, const fs::path& root,
         std::vector<std::string> argv = {TAVRUNE_SERVE_EXE, root.string(), "--listen",
                                          "127.0.0.1:0"};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-        pid_ = Spawn(argv, pipe_fds[1], log_fd);
+        pid_ = test::StartProcess(argv, pipe_fds[1], log_fd);
         ::close(pipe_fds[1]);
         // The first line names the address: "listening on http://127.0.0.1:PORT/".
         std::string line;
@@ -211,9 +167,9 @@ ServerProcess::ServerProcess(Kind kind, const fs::path& root,
         fs::copy_file(TAVRUNE_DOWNLOAD_PHP, root / "download.php",
                       fs::copy_options::overwrite_existing);
         int port = FreeLoopbackPort();
-        pid_ = Spawn({TAVRUNE_PHP_EXE, "-d", "display_errors=stderr", "-S",
-                      "127.0.0.1:" + std::to_string(port), "-t", root.string()},
-                     log_fd, log_fd);
+        pid_ = test::StartProcess({TAVRUNE_PHP_EXE, "-d", "display_errors=stderr", "-S",
+                                   "127.0.0.1:" + std::to_string(port), "-t", root.string()},
+                                  log_fd, log_fd);
         auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!CanConnect(port)) {
             if (Clock::now() > deadline) {
@@ -239,7 +195,7 @@ int ServerProcess::Stop() {
         return -1;
     }
     ::kill(pid_, SIGTERM);
-    int code = WaitFor(pid_, 10);
+    int code = test::WaitForExit(pid_, 10);
     pid_ = -1;
     return code;
 }

@@ -37,7 +37,8 @@ std::vector<std::string> SampleOptions();
 ProcessResult RunPublish(const fs::path& game, const fs::path& root,
                          const std::vector<std::string>& options = {});
 
-// An update server running as a child process on loopback; stopped on destruction.
+// An update server running as a child process on loopback, its log going to a file (a pipe
+// nobody drains would stall it); stopped on destruction.
 class ServerProcess {
   public:
     enum class Kind { kTavruneServe, kPhp };
@@ -47,7 +48,8 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& base_url() const { return base_url_; }  // ends with "/"
-    // Sends SIGTERM and waits; returns the exit status (or -1 when it had to be killed).
+    // Sends SIGTERM and waits; returns the exit status (128 + signal number when it had to be
+    // killed).
     int Stop();
 
   private:

@@ -18,6 +18,16 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::filesystem::path& workingDir = {}, int timeoutSeconds = 120);
 
+// Starts `argv` with standard input on /dev/null and standard output and error on the given
+// descriptors, in `workingDir` when not empty; returns its process id. A program that cannot
+// be started ends with exit status 127 (126 when the folder cannot be entered).
+int StartProcess(const std::vector<std::string>& argv, int outFd, int errFd,
+                 const std::filesystem::path& workingDir = {});
+
+// Waits for the process to end and returns its exit status (128 + signal number when a
+// signal ended it); after `timeoutSeconds` it is killed with SIGKILL.
+int WaitForExit(int pid, int timeoutSeconds);
+
 // A program running in the background (a server), stopped with SIGTERM when the object goes.
 // Its standard output and error are collected together.
 class BackgroundProcess {
