@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "recording_sink.h"
+#include "tavrune/fetch_paths.h"
 #include "tavrune/file_record.h"
 #include "tavrune/manifest.h"
 #include "tavrune/text_convert.h"
@@ -146,13 +147,13 @@ TEST_P(ServerRoundTripTest, MalformedTraversingAndOversizedRequestsAreRefused) {
         {"not bzip2", "files=plain%20text"},
         {"bad escape", "files=%ZZ%"},
         {"damaged bzip2", LauncherBatchBody({"a.txt"}).substr(0, 40)},
-        {"parent folder", LauncherBatchBodyForList("..\\..\\secret.bz2")},
-        {"parent inside", LauncherBatchBodyForList("data\\..\\..\\secret.bz2")},
-        {"absolute", LauncherBatchBodyForList("\\etc\\passwd.bz2")},
-        {"absolute slash", LauncherBatchBodyForList("/etc/passwd.bz2")},
-        {"not a stream", LauncherBatchBodyForList("files.xml")},
-        {"empty name", LauncherBatchBodyForList("a.txt.bz2**empty.dat.bz2")},
-        {"list bomb", LauncherBatchBodyForList(std::string(24u << 20, 'a'))},
+        {"parent folder", BatchRequestBody("..\\..\\secret.bz2")},
+        {"parent inside", BatchRequestBody("data\\..\\..\\secret.bz2")},
+        {"absolute", BatchRequestBody("\\etc\\passwd.bz2")},
+        {"absolute slash", BatchRequestBody("/etc/passwd.bz2")},
+        {"not a stream", BatchRequestBody("files.xml")},
+        {"empty name", BatchRequestBody("a.txt.bz2**empty.dat.bz2")},
+        {"list bomb", BatchRequestBody(std::string(24u << 20, 'a'))},
         {"oversized body", "files=" + std::string(9u << 20, 'A')},
     };
     for (const auto& [label, body] : bodies) {

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,11 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+
+#include "recording_sink.h"
+#include "tavrune/fetch_paths.h"
+#include "tavrune/file_record.h"
+#include "tavrune/text_convert.h"
 
 namespace tavrune::publish_test {
 
@@ -82,15 +86,6 @@ HttpReply Perform(CURL* curl) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_easy_cleanup(curl);
     return reply;
-}
-
-std::string CurlEscape(const std::string& text) {
-    CURL* curl = curl_easy_init();
-    char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
-    std::string result(escaped);
-    curl_free(escaped);
-    curl_easy_cleanup(curl);
-    return result;
 }
 
 }  // namespace
@@ -220,20 +215,6 @@ HttpReply HttpPost(const std::string& url, const std::string& body) {
     return Perform(curl);
 }
 
-std::string LauncherBatchBodyForList(const std::string& list) {
-    // As the launcher's CompressText: capacity len * 1.01 + 1, plus 600.
-    unsigned capacity = static_cast<unsigned>(static_cast<double>(list.size()) * 1.01 + 1) + 600;
-    std::string compressed(capacity, '\0');
-    unsigned length = capacity;
-    int rc = BZ2_bzBuffToBuffCompress(compressed.data(), &length, const_cast<char*>(list.data()),
-                                      static_cast<unsigned>(list.size()), 9, 0, 0);
-    if (rc != BZ_OK) {
-        throw std::runtime_error("BZ2_bzBuffToBuffCompress failed");
-    }
-    compressed.resize(length);
-    return "files=" + CurlEscape(compressed);
-}
-
 std::string LauncherBatchBody(const std::vector<std::string>& names) {
     std::string list;
     for (const auto& name : names) {
@@ -242,33 +223,12 @@ std::string LauncherBatchBody(const std::vector<std::string>& names) {
     if (!list.empty()) {
         list.pop_back();
     }
-    return LauncherBatchBodyForList(list);
+    return BatchRequestBody(list);
 }
 
 std::string LauncherFileUrl(const std::string& base_url, const std::string& manifest_path) {
-    std::string slashed = manifest_path;
-    for (char& c : slashed) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    std::string url = base_url + CurlEscape(slashed) + ".bz2";
-    for (std::size_t pos; (pos = url.find("%2F")) != std::string::npos;) {
-        url.replace(pos, 3, "/");
-    }
-    return url;
-}
-
-std::string Bzip2(const std::string& data) {
-    unsigned capacity = static_cast<unsigned>(data.size() + data.size() / 100 + 601);
-    std::string out(capacity, '\0');
-    int rc = BZ2_bzBuffToBuffCompress(out.data(), &capacity, const_cast<char*>(data.data()),
-                                      static_cast<unsigned>(data.size()), 9, 0, 0);
-    if (rc != BZ_OK) {
-        throw std::runtime_error("bzip2 failed");
-    }
-    out.resize(capacity);
-    return out;
+    test::RecordingSink sink;
+    return SingleFileAddress(FromUtf8(base_url), FromUtf8(manifest_path), sink);
 }
 
 std::optional<std::vector<std::string>> DecompressStreams(const std::string& data) {
@@ -332,7 +292,7 @@ ParsedManifest ParseManifestXml(const std::string& xml) {
 }
 
 double TimestampValue(const std::string& hex) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(std::stoull(hex, nullptr, 16)));
+    return TimestampToDouble(ParseTimestamp(hex));
 }
 
 }  // namespace tavrune::publish_test

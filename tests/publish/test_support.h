@@ -18,6 +18,7 @@ namespace tavrune::publish_test {
 namespace fs = std::filesystem;
 
 // The shared test helpers, under the names these tests use.
+using test::Bzip2;
 using test::Md5Hex;
 using test::ProcessResult;
 using test::ReadFile;
@@ -69,16 +70,13 @@ struct HttpReply {
 HttpReply HttpGet(const std::string& url, bool head = false, const std::string& ca_file = "");
 HttpReply HttpPost(const std::string& url, const std::string& body);
 
-// The batch body exactly as the launcher builds it: names joined by "*", compressed with
-// BZ2_bzBuffToBuffCompress (block 9, verbosity 0, work factor 0), escaped with
-// curl_easy_escape, "files=" in front.
+// The batch body the launcher sends for these manifest paths ("NAME.bz2" joined by "*"),
+// made by the launcher's own code (BatchRequestBody for any other list text).
 std::string LauncherBatchBody(const std::vector<std::string>& names);
-std::string LauncherBatchBodyForList(const std::string& list);
 
 // The single-file address as the launcher forms it from a manifest path.
 std::string LauncherFileUrl(const std::string& base_url, const std::string& manifest_path);
 
-std::string Bzip2(const std::string& data);
 // Splits back-to-back bzip2 streams into their contents; nullopt on damaged data.
 std::optional<std::vector<std::string>> DecompressStreams(const std::string& data);
 
@@ -96,6 +94,7 @@ struct ParsedManifest {
 };
 // The manifest read with pugixml the way the launcher reads it.
 ParsedManifest ParseManifestXml(const std::string& xml);
+// A timestamp attribute as the launcher reads it: seconds since 1970 UTC.
 double TimestampValue(const std::string& hex);
 
 }  // namespace tavrune::publish_test
