@@ -291,8 +291,6 @@ ParsedManifest ParseManifestXml(const std::string& xml) {
     return manifest;
 }
 
-double TimestampValue(const std::string& hex) {
-    return TimestampToDouble(ParseTimestamp(hex));
-}
+double TimestampValue(const std::string& hex) { return TimestampToDouble(ParseTimestamp(hex)); }
 
 }  // namespace tavrune::publish_test

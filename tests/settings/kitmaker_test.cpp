@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 
 #include "child_process.h"
-#include "tavrune/settings/stamp.h"
 #include "socket_file.h"
+#include "tavrune/settings/stamp.h"
 #include "temp_dir.h"
 
 namespace tavrune {

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <bit>
-#include <fstream>
 
+#include "socket_file.h"
 #include "tavrune/downloader_thread.h"
 #include "tavrune/settings/settings.h"
-#include "socket_file.h"
 #include "temp_dir.h"
 
 namespace tavrune {

@@ -86,8 +86,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 throw UsageError{e.what()};
             }
         } else if (arg == "--threads") {
-            cl.options.threads =
-                static_cast<unsigned>(ParseNumberOption(arg, value(), 1, 256));
+            cl.options.threads = static_cast<unsigned>(ParseNumberOption(arg, value(), 1, 256));
         } else if (arg == "--quiet") {
             cl.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
