@@ -4,9 +4,9 @@
 #include <QImage>
 #include <fstream>
 
-#include "process_runner.h"
+#include "child_process.h"
 #include "tavrune/pack/png_pack.h"
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace tavrune {
 namespace {
@@ -25,23 +25,23 @@ QImage Gradient(int width, int height, int seed) {
 }
 
 TEST(PackTool, BuildsFromImagesAndManifestAndLists) {
-    test::TempFolder folder;
-    std::filesystem::create_directory(folder / "art");
+    test::TempDir folder;
+    std::filesystem::create_directory(folder.Path() / "art");
     const QImage a = Gradient(40, 20, 1), b = Gradient(12, 30, 2), c = Gradient(7, 7, 3);
-    ASSERT_TRUE(a.save(QString::fromStdString((folder / "a.png").string())));
-    ASSERT_TRUE(b.save(QString::fromStdString((folder / "art" / "b.png").string())));
-    ASSERT_TRUE(c.save(QString::fromStdString((folder / "art" / "c.png").string())));
+    ASSERT_TRUE(a.save(QString::fromStdString((folder.Path() / "a.png").string())));
+    ASSERT_TRUE(b.save(QString::fromStdString((folder.Path() / "art" / "b.png").string())));
+    ASSERT_TRUE(c.save(QString::fromStdString((folder.Path() / "art" / "c.png").string())));
     {
-        std::ofstream manifest(folder / "art" / "images.txt");
+        std::ofstream manifest(folder.Path() / "art" / "images.txt");
         manifest << "# id path\n\n150 b.png\n  -7\tc.png  \n";
     }
-    const auto built = test::RunProcess({TAVRUNE_TEST_PACK_TOOL, folder / "out.pack", "--image",
-                                         "-1=" + (folder / "a.png").string(), "--manifest",
-                                         folder / "art" / "images.txt"});
+    const auto built = test::RunProcess({TAVRUNE_TEST_PACK_TOOL, folder.Path() / "out.pack", "--image",
+                                         "-1=" + (folder.Path() / "a.png").string(), "--manifest",
+                                         folder.Path() / "art" / "images.txt"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
 
     TPngPack pack;
-    pack.LoadFromBytes(ReadFile(folder / "out.pack"));
+    pack.LoadFromBytes(ReadFile(folder.Path() / "out.pack"));
     ASSERT_EQ(pack.Entries().size(), 3u);
     QImage got;
     pack.GetImage(-1, got);
@@ -51,7 +51,7 @@ TEST(PackTool, BuildsFromImagesAndManifestAndLists) {
     pack.GetImage(-7, got);
     EXPECT_EQ(got, c);
 
-    const auto listed = test::RunProcess({TAVRUNE_TEST_PACK_TOOL, "--list", folder / "out.pack"});
+    const auto listed = test::RunProcess({TAVRUNE_TEST_PACK_TOOL, "--list", folder.Path() / "out.pack"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("3 images"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("         -1          0"), std::string::npos) << listed.out;
@@ -69,19 +69,19 @@ void PrintTo(const ToolRefusal& c, std::ostream* os) { *os << c.name; }
 class PackToolRefuses : public ::testing::TestWithParam<ToolRefusal> {};
 
 TEST_P(PackToolRefuses, WithAMessageAndNoOutput) {
-    test::TempFolder folder;
-    { std::ofstream(folder / "text.png") << "not a picture"; }
-    { std::ofstream(folder / "bad.txt") << "12\n"; }
+    test::TempDir folder;
+    { std::ofstream(folder.Path() / "text.png") << "not a picture"; }
+    { std::ofstream(folder.Path() / "bad.txt") << "12\n"; }
     std::vector<std::string> args{TAVRUNE_TEST_PACK_TOOL};
     for (std::string arg : GetParam().args) {
         if (const auto at = arg.find("$DIR"); at != std::string::npos)
-            arg.replace(at, 4, folder.path().string());
+            arg.replace(at, 4, folder.Path().string());
         args.push_back(arg);
     }
     const auto run = test::RunProcess(args);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.pack"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.pack"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
