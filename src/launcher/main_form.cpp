@@ -11,7 +11,9 @@
 #include <array>
 
 #include "font_registration.h"
+#include "tavrune/platform/client_start.h"
 #include "tavrune/platform/desktop_icon.h"
+#include "tavrune/platform/web_links.h"
 #include "tavrune/string_table.h"
 #include "tavrune/text_convert.h"
 #include "window_shape.h"
@@ -214,9 +216,22 @@ void TMainForm::BuildHitMask() { HitMask = tavrune::BuildHitMask(Controls(), siz
 
 void TMainForm::CreateNewsBrowser() {
     PageLoaded = false;
-    // Hook for the news view (src/news): created here over Panel1's rectangle, hidden, loading
-    // NewsUrl; shown in front of Panel1 once the page has loaded. Until then the foreground's
-    // Panel1 area shows the background picture.
+    // The panel handles the page's own requests itself: before the first complete load
+    // everything goes ahead, after it every navigation goes to the user's browser and a
+    // new-window request shows the "NewWindow2" box.
+    auto browser = std::make_unique<TNewsBrowser>(this, Panel1->geometry());
+    connect(browser.get(), &TNewsBrowser::PageCompleted, this, &TMainForm::BrowserDocumentComplete);
+    Browser = std::move(browser);  // an earlier panel goes
+    Browser->hide();
+    Browser->Navigate(QUrl(ToQt(LauncherSettings().NewsUrl)));
+}
+
+void TMainForm::BrowserDocumentComplete() {
+    PageLoaded = true;
+    Browser->show();
+    Panel1->lower();
+    Browser->raise();
+    update();
 }
 
 void TMainForm::StartDownloader(bool fullCheck) {
@@ -338,16 +353,25 @@ void TMainForm::FullCheckBtnClick() {
     StartDownloader(true);
 }
 
-// Hooks for the commands that start the client (tavrune/platform/client_start.h, then
-// MainForm->close()) and open the link pages (tavrune/platform/web_links.h).
-void TMainForm::StartBtnClick() {}
-void TMainForm::StartBtn2Click() {}
-void TMainForm::WebsiteBtnClick() {}
-void TMainForm::AccountBtnClick() {}
-void TMainForm::DiscordBtnClick() {}
-void TMainForm::ShopBtnClick() {}
-void TMainForm::ForumBtnClick() {}
-void TMainForm::FbBtnClick() {}
+// The client is started from the launcher's folder; whether it started is not reported, and
+// the launcher ends either way.
+void TMainForm::StartBtnClick() {
+    StartClient(LauncherExecutable().parent_path(), LauncherSettings().ClientExe);
+    if (MainForm) MainForm->close();
+}
+
+void TMainForm::StartBtn2Click() {
+    StartClient(LauncherExecutable().parent_path(), u"varo_system_en\\tr.exe");
+    if (MainForm) MainForm->close();
+}
+
+void TMainForm::WebsiteBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Website)); }
+void TMainForm::AccountBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Account)); }
+void TMainForm::DiscordBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Discord)); }
+void TMainForm::ShopBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Shop)); }
+// The hidden buttons have no page: nothing opens.
+void TMainForm::ForumBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Forum)); }
+void TMainForm::FbBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Facebook)); }
 
 // Shaping and dragging.
 

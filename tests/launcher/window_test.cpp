@@ -20,6 +20,7 @@
 
 #include "loopback_server.h"
 #include "main_form.h"
+#include "tavrune/platform/web_links.h"
 #include "tavrune/settings/settings.h"
 #include "tavrune/text_convert.h"
 #include "window_shape.h"
@@ -85,13 +86,15 @@ void Drag(QPoint from, QPoint by) {
 // The window pair built as the launcher builds it, against `baseUrl`.
 class LauncherWindows {
   public:
-    explicit LauncherWindows(const std::string& baseUrl) {
+    // The news page defaults to "news.html" on the update server.
+    explicit LauncherWindows(const std::string& baseUrl, const std::string& newsUrl = {}) {
         background_ = std::make_unique<TMainForm>(TMainForm::Layer::Background);
         MainForm = background_.get();
         background_->FormCreate();  // loads the settings of this program
         background_->CentreOnScreen();
         background_->show();
         AppSettings.BaseUrl = FromUtf8(baseUrl);
+        AppSettings.NewsUrl = FromUtf8(newsUrl.empty() ? baseUrl + "news.html" : newsUrl);
         foreground_ = std::make_unique<TMainForm>(TMainForm::Layer::Foreground, background_.get());
         MainFormFG = foreground_.get();
         foreground_->FormCreate();
@@ -126,12 +129,18 @@ class RealWindow : public ::testing::Test {
         // The manifest's paths resolve against the working directory.
         previous = std::filesystem::current_path();
         std::filesystem::current_path(installation.Path());
+        // The user's browser is not started by a test: addresses handed over are recorded.
+        SetWebAddressOpener([this](const QUrl& url) { opened.push_back(url); });
     }
-    void TearDown() override { std::filesystem::current_path(previous); }
+    void TearDown() override {
+        SetWebAddressOpener({});
+        std::filesystem::current_path(previous);
+    }
 
     test::LoopbackServer server;
     test::TempDir installation;
     std::filesystem::path previous;
+    std::vector<QUrl> opened;
 };
 
 TEST_F(RealWindow, UpdateRunShowsItsProgressAndEndsReady) {
@@ -279,6 +288,7 @@ TEST_F(RealWindow, PressOnAnImageButtonClicksIt) {
              "1", "sleep", "0.2"});
     ServeUntil([&] { return clicks.count() > 0; }, 2s);
     EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(WebLinkAddress(WebLink::Website))});
     EXPECT_EQ(fg.pos(), kCentred);  // a button never drags
     EXPECT_EQ(windows.Background().pos(), kCentred);
 }
