@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -214,8 +216,21 @@ void TMainForm::BuildForegroundRegion() {
 
 void TMainForm::BuildHitMask() { HitMask = tavrune::BuildHitMask(Controls(), size()); }
 
+namespace {
+
+// Qt WebEngine ends the whole process when it starts as root with its sandbox on. The launcher
+// never switches the sandbox off itself: run as root, it goes without the news panel.
+bool WebViewCanStart() {
+    if (::geteuid() != 0) return true;
+    return qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+           qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox");
+}
+
+}  // namespace
+
 void TMainForm::CreateNewsBrowser() {
     PageLoaded = false;
+    if (!WebViewCanStart()) return;
     // The panel handles the page's own requests itself: before the first complete load
     // everything goes ahead, after it every navigation goes to the user's browser and a
     // new-window request shows the "NewWindow2" box.

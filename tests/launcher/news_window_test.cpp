@@ -127,6 +127,7 @@ TEST(NewsWindow, PanelShowsThePageOnceCompleteAndHandsEveryLaterNavigationToTheB
     test::WorkingDirectory inInstallation(installation.Path());
     BoxAnswerer answerer;
     const QString newsUrl = QString::fromStdString(server.BaseUrl() + "news.html");
+    bool engineAliveWhenPanelWent = false;
     {
         LauncherWindows windows(server.BaseUrl());
         TMainForm& form = windows.Foreground();
@@ -184,7 +185,12 @@ TEST(NewsWindow, PanelShowsThePageOnceCompleteAndHandsEveryLaterNavigationToTheB
         EXPECT_TRUE(server.OtherRequests().empty());
         EXPECT_EQ(form.Browser->url(), QUrl(newsUrl));
         EXPECT_EQ(ScreenPixel(middle), kPageColour);
+
+        // The panel goes first when the window goes, before the update engine.
+        QObject::connect(form.Browser.get(), &QObject::destroyed,
+                         [&] { engineAliveWhenPanelWent = form.Downloader != nullptr; });
     }
+    EXPECT_TRUE(engineAliveWhenPanelWent);
     SetWebAddressOpener({});
 }
 

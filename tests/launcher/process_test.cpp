@@ -118,6 +118,22 @@ TEST_F(LauncherProcess, StartsCentredAndItsCloseButtonEndsItWithCodeZero) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
+TEST_F(LauncherProcess, AsRootWithTheWebSandboxOnItRunsWithoutTheNewsPanel) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the web engine refuses only root";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    environment.remove("QTWEBENGINE_CHROMIUM_FLAGS");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(launcher, {});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(WaitForBothLayers());
+    EXPECT_FALSE(process.waitForFinished(1500)) << "the launcher keeps running";
+    ClickAt(kLeft + 1014 + 14, kTop + 46 + 14);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(LauncherProcess, UnreadableSettingsEndItWithCodeOneBeforeAnyWindow) {
     // data.dat that cannot be opened: a socket in its place.
     std::filesystem::create_directories(folder.Path() / "varo_system_en");
