@@ -67,13 +67,15 @@ class NewsServer {
         const std::string base = server_.BaseUrl();
         return "<html><head><title>Varo news</title></head>"
                "<body style='margin:0;background:#2a5d8f'>"
-               "<a id='link' href='" +
+               "<a id='link' style='position:absolute;left:0;top:0;width:240px;height:60px' "
+               "href='" +
                base +
                "elsewhere'>elsewhere</a> "
-               "<a id='blank' target='_blank' href='" +
+               "<a id='blank' style='position:absolute;left:0;top:100px' target='_blank' href='" +
                base +
                "popup'>popup</a> "
-               "<a id='file' href='file:///etc/hostname'>file</a>"
+               "<a id='file' style='position:absolute;left:0;top:200px' "
+               "href='file:///etc/hostname'>file</a>"
                "</body></html>";
     }
 
@@ -174,11 +176,15 @@ TEST(NewsWindow, PanelShowsThePageOnceCompleteAndHandsEveryLaterNavigationToTheB
         Serve(500ms);
         run("window.location.href = '" + server.BaseUrl() + "elsewhere?moved'");
         ASSERT_TRUE(ServeUntil([&] { return opened.size() >= 2; }, 5s));
+        // And the user's own click on the link.
+        Click(kCentred + form.Browser->geometry().topLeft() + QPoint(120, 30));
+        ASSERT_TRUE(ServeUntil([&] { return opened.size() >= 3; }, 5s));
         Serve(300ms);
 
         EXPECT_EQ(opened, (std::vector<QUrl>{
                               QUrl(QString::fromStdString(server.BaseUrl() + "elsewhere")),
                               QUrl(QString::fromStdString(server.BaseUrl() + "elsewhere?moved")),
+                              QUrl(QString::fromStdString(server.BaseUrl() + "elsewhere")),
                           }))
             << "the blank-target link opens nothing and the file: link is dropped";
         EXPECT_EQ(answerer.boxes.size(), 1u);

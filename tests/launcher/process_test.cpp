@@ -134,6 +134,27 @@ TEST_F(LauncherProcess, AsRootWithTheWebSandboxOnItRunsWithoutTheNewsPanel) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
+TEST_F(LauncherProcess, WithoutASessionBusItRunsWithoutTaskbarProgress) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavrune-bus");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(launcher, {});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(WaitForBothLayers());
+    // Start is enabled only once the update run has ended; the client is missing, so it only
+    // ends the launcher.
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+        ClickAt(kLeft + 642 + 100, kTop + 607 + 23);
+        process.waitForFinished(500);
+    }
+    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the run ended and Start was pressed";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(LauncherProcess, UnreadableSettingsEndItWithCodeOneBeforeAnyWindow) {
     // data.dat that cannot be opened: a socket in its place.
     std::filesystem::create_directories(folder.Path() / "varo_system_en");
