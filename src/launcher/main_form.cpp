@@ -46,6 +46,24 @@ QString ToQt(const std::u16string& text) {
 
 }  // namespace
 
+void PrepareWindowProcess() {
+    // The two layers keep each other's screen position, which Wayland does not let a program
+    // set: under a Wayland desktop the window runs through its X server.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    // The form is drawn at 96 pixels per inch and never scaled to the screen's resolution.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    // The news view is drawn in software: with an OpenGL view inside it, the window would
+    // compose itself through OpenGL at every repaint of a progress label, which without a
+    // graphics card slows an update run more than tenfold. The news page is a still page.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+}
+
 TMainForm::TMainForm(Layer layer, TMainForm* owner)
     : QWidget(owner,
               (layer == Layer::Background ? Qt::Window : Qt::Tool) | Qt::FramelessWindowHint),

@@ -116,6 +116,10 @@ class TMainForm : public QWidget, public Ui::TMainForm {
     QPoint moveOffset_;
 };
 
+// Process settings the window needs, made before the application object exists (settings
+// the user's environment already makes are kept).
+void PrepareWindowProcess();
+
 // The two windows; each is set before its creation sequence runs.
 extern TMainForm* MainForm;
 extern TMainForm* MainFormFG;

@@ -1,5 +1,5 @@
 // The link buttons: each click hands its fixed page to the user's browser; the hidden buttons
-// have no page and open nothing.
+// have no page and open nothing. The process settings the window needs.
 #include <gtest/gtest.h>
 
 #include <QUrl>
@@ -47,6 +47,17 @@ TEST_F(LinkButtons, HiddenButtonsOpenNothing) {
         emit button->OnClick();
     }
     EXPECT_TRUE(opened.empty());
+}
+
+// The news view draws in software, so that the window stays a plain raster window whose
+// repaints cost no OpenGL composition; a choice of the user's environment is kept.
+TEST(WindowProcess, DrawsTheNewsViewInSoftwareUnlessTheUserChoseOtherwise) {
+    qunsetenv("QT_QUICK_BACKEND");
+    PrepareWindowProcess();
+    EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), "software");
+    qputenv("QT_QUICK_BACKEND", "rhi");
+    PrepareWindowProcess();
+    EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), "rhi");
 }
 
 }  // namespace
