@@ -248,7 +248,12 @@ bool WebViewCanStart() {
 
 void TMainForm::CreateNewsBrowser() {
     PageLoaded = false;
-    if (!WebViewCanStart()) return;
+    if (!WebViewCanStart()) {
+        qWarning(
+            "The news panel is left out: its web engine does not run as root with its "
+            "sandbox on.");
+        return;
+    }
     // The panel handles the page's own requests itself: before the first complete load
     // everything goes ahead, after it every navigation goes to the user's browser and a
     // new-window request shows the "NewWindow2" box.
