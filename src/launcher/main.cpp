@@ -27,15 +27,7 @@ void RunFormCreate(TMainForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two layers keep each other's screen position, which Wayland does not let a program
-    // set: under a Wayland desktop the window runs through its X server.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    // The form is drawn at 96 pixels per inch and never scaled to the screen's resolution.
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    }
+    tavrune::PrepareWindowProcess();
     QApplication application(argc, argv);
     // The desktop entry (taskbar progress, launcher file) that this program belongs to.
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrune-launcher"));

@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,7 +13,9 @@
 #include <array>
 
 #include "font_registration.h"
+#include "tavrune/platform/client_start.h"
 #include "tavrune/platform/desktop_icon.h"
+#include "tavrune/platform/web_links.h"
 #include "tavrune/string_table.h"
 #include "tavrune/text_convert.h"
 #include "window_shape.h"
@@ -41,6 +45,24 @@ QString ToQt(const std::u16string& text) {
 }
 
 }  // namespace
+
+void PrepareWindowProcess() {
+    // The two layers keep each other's screen position, which Wayland does not let a program
+    // set: under a Wayland desktop the window runs through its X server.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    // The form is drawn at 96 pixels per inch and never scaled to the screen's resolution.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    // The news view is drawn in software: with an OpenGL view inside it, the window would
+    // compose itself through OpenGL at every repaint of a progress label, which without a
+    // graphics card slows an update run more than tenfold. The news page is a still page.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+}
 
 TMainForm::TMainForm(Layer layer, TMainForm* owner)
     : QWidget(owner,
@@ -212,11 +234,42 @@ void TMainForm::BuildForegroundRegion() {
 
 void TMainForm::BuildHitMask() { HitMask = tavrune::BuildHitMask(Controls(), size()); }
 
+namespace {
+
+// Qt WebEngine ends the whole process when it starts as root with its sandbox on. The launcher
+// never switches the sandbox off itself: run as root, it goes without the news panel.
+bool WebViewCanStart() {
+    if (::geteuid() != 0) return true;
+    return qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+           qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox");
+}
+
+}  // namespace
+
 void TMainForm::CreateNewsBrowser() {
     PageLoaded = false;
-    // Hook for the news view (src/news): created here over Panel1's rectangle, hidden, loading
-    // NewsUrl; shown in front of Panel1 once the page has loaded. Until then the foreground's
-    // Panel1 area shows the background picture.
+    if (!WebViewCanStart()) {
+        qWarning(
+            "The news panel is left out: its web engine does not run as root with its "
+            "sandbox on.");
+        return;
+    }
+    // The panel handles the page's own requests itself: before the first complete load
+    // everything goes ahead, after it every navigation goes to the user's browser and a
+    // new-window request shows the "NewWindow2" box.
+    auto browser = std::make_unique<TNewsBrowser>(this, Panel1->geometry());
+    connect(browser.get(), &TNewsBrowser::PageCompleted, this, &TMainForm::BrowserDocumentComplete);
+    Browser = std::move(browser);  // an earlier panel goes
+    Browser->hide();
+    Browser->Navigate(QUrl(ToQt(LauncherSettings().NewsUrl)));
+}
+
+void TMainForm::BrowserDocumentComplete() {
+    PageLoaded = true;
+    Browser->show();
+    Panel1->lower();
+    Browser->raise();
+    update();
 }
 
 void TMainForm::StartDownloader(bool fullCheck) {
@@ -338,16 +391,25 @@ void TMainForm::FullCheckBtnClick() {
     StartDownloader(true);
 }
 
-// Hooks for the commands that start the client (tavrune/platform/client_start.h, then
-// MainForm->close()) and open the link pages (tavrune/platform/web_links.h).
-void TMainForm::StartBtnClick() {}
-void TMainForm::StartBtn2Click() {}
-void TMainForm::WebsiteBtnClick() {}
-void TMainForm::AccountBtnClick() {}
-void TMainForm::DiscordBtnClick() {}
-void TMainForm::ShopBtnClick() {}
-void TMainForm::ForumBtnClick() {}
-void TMainForm::FbBtnClick() {}
+// The client is started from the launcher's folder; whether it started is not reported, and
+// the launcher ends either way.
+void TMainForm::StartBtnClick() {
+    StartClient(LauncherExecutable().parent_path(), LauncherSettings().ClientExe);
+    if (MainForm) MainForm->close();
+}
+
+void TMainForm::StartBtn2Click() {
+    StartClient(LauncherExecutable().parent_path(), u"varo_system_en\\tr.exe");
+    if (MainForm) MainForm->close();
+}
+
+void TMainForm::WebsiteBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Website)); }
+void TMainForm::AccountBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Account)); }
+void TMainForm::DiscordBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Discord)); }
+void TMainForm::ShopBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Shop)); }
+// The hidden buttons have no page: nothing opens.
+void TMainForm::ForumBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Forum)); }
+void TMainForm::FbBtnClick() { OpenWebAddress(WebLinkAddress(WebLink::Facebook)); }
 
 // Shaping and dragging.
 

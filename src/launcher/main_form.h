@@ -15,6 +15,7 @@
 
 #include "launcher_resources.h"
 #include "tavrune/downloader_thread.h"
+#include "tavrune/news/news_browser.h"
 #include "tavrune/platform/taskbar_progress.h"
 #include "ui_main_form.h"
 
@@ -65,7 +66,7 @@ class TMainForm : public QWidget, public Ui::TMainForm {
     SkinPack Pack;
     QImage HitMask;
     std::unique_ptr<TDownloaderThread> Downloader;
-    std::unique_ptr<QWidget> Browser;  // the news view over Panel1 (see CreateNewsBrowser)
+    std::unique_ptr<TNewsBrowser> Browser;  // the news panel over Panel1
     bool PageLoaded = false;
 
   public slots:
@@ -82,6 +83,8 @@ class TMainForm : public QWidget, public Ui::TMainForm {
     void FbBtnClick();
     void engBtnClick();
     void secondlangBtnClick();
+    // The news page (or a later one) has completed: the panel is shown in front of Panel1.
+    void BrowserDocumentComplete();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +115,10 @@ class TMainForm : public QWidget, public Ui::TMainForm {
     bool movingByHand_ = false;
     QPoint moveOffset_;
 };
+
+// Process settings the window needs, made before the application object exists (settings
+// the user's environment already makes are kept).
+void PrepareWindowProcess();
 
 // The two windows; each is set before its creation sequence runs.
 extern TMainForm* MainForm;

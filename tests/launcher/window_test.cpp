@@ -18,121 +18,13 @@
 #include <set>
 #include <thread>
 
-#include "loopback_server.h"
-#include "main_form.h"
-#include "tavrune/settings/settings.h"
-#include "tavrune/text_convert.h"
+#include "real_window.h"
 #include "window_shape.h"
 
 namespace tavrune {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr QPoint kCentred{(1280 - 1092) / 2, (800 - 704) / 2};
-
-const std::string kEmptyManifest =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n</files>\n";
-
-// Lets the window thread work until `done` holds or the time is up.
-bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Runs a program to its end while this thread keeps serving its windows.
-QString RunServed(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForStarted(5000)) << program.toStdString();
-    EXPECT_TRUE(ServeUntil([&] { return process.state() == QProcess::NotRunning; }));
-    QCoreApplication::processEvents();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString Xdotool(const QStringList& arguments) { return RunServed("xdotool", arguments); }
-
-// A left-button drag with real pointer events, in steps so that the window follows.
-void Drag(QPoint from, QPoint by) {
-    QStringList args{"mousemove",
-                     QString::number(from.x()),
-                     QString::number(from.y()),
-                     "sleep",
-                     "0.2",
-                     "mousedown",
-                     "1",
-                     "sleep",
-                     "0.2"};
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + by * step / 4;
-        args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
-             << "0.1";
-    }
-    args << "mouseup"
-         << "1"
-         << "sleep"
-         << "0.2";
-    Xdotool(args);
-    ServeUntil([] { return false; }, 300ms);
-}
-
-// The window pair built as the launcher builds it, against `baseUrl`.
-class LauncherWindows {
-  public:
-    explicit LauncherWindows(const std::string& baseUrl) {
-        background_ = std::make_unique<TMainForm>(TMainForm::Layer::Background);
-        MainForm = background_.get();
-        background_->FormCreate();  // loads the settings of this program
-        background_->CentreOnScreen();
-        background_->show();
-        AppSettings.BaseUrl = FromUtf8(baseUrl);
-        foreground_ = std::make_unique<TMainForm>(TMainForm::Layer::Foreground, background_.get());
-        MainFormFG = foreground_.get();
-        foreground_->FormCreate();
-        foreground_->CentreOnScreen();
-        foreground_->show();
-        EXPECT_TRUE(ServeUntil([&] {
-            return background_->windowHandle()->isExposed() &&
-                   foreground_->windowHandle()->isExposed();
-        }));
-        ServeUntil([] { return false; }, 300ms);
-    }
-    ~LauncherWindows() {
-        foreground_.reset();
-        background_.reset();
-    }
-    TMainForm& Background() { return *background_; }
-    TMainForm& Foreground() { return *foreground_; }
-    bool RunEnded() { return foreground_->Downloader && foreground_->Downloader->Finished(); }
-
-  private:
-    std::unique_ptr<TMainForm> background_;
-    std::unique_ptr<TMainForm> foreground_;
-};
-
-class RealWindow : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        server.Routes().Get("/files.xml", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(kEmptyManifest, "text/xml");
-        });
-        server.Start();
-        // The manifest's paths resolve against the working directory.
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(installation.Path());
-    }
-    void TearDown() override { std::filesystem::current_path(previous); }
-
-    test::LoopbackServer server;
-    test::TempDir installation;
-    std::filesystem::path previous;
-};
 
 TEST_F(RealWindow, UpdateRunShowsItsProgressAndEndsReady) {
     // A manifest that arrives slowly, in pieces, so that every step can be seen.
@@ -279,6 +171,7 @@ TEST_F(RealWindow, PressOnAnImageButtonClicksIt) {
              "1", "sleep", "0.2"});
     ServeUntil([&] { return clicks.count() > 0; }, 2s);
     EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(WebLinkAddress(WebLink::Website))});
     EXPECT_EQ(fg.pos(), kCentred);  // a button never drags
     EXPECT_EQ(windows.Background().pos(), kCentred);
 }

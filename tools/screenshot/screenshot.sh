@@ -11,7 +11,7 @@ Usage: tools/screenshot/screenshot.sh OUT.png [options]
   --build DIR         build folder holding the launcher, tavrune-kitmaker, tavrune-serve
                       and tavrune-screen-grab (default: ./build)
   --server-root DIR   server root (made by tavrune-publish) for the local update server
-                      (default: one whose files.xml lists no file)
+                      (default: one whose files.xml lists no file, with the demo's news page)
   --base-url URL      stamp this update server instead of starting a local one
   --wait SECONDS      time the launcher runs before the shot (default: 4)
   --window            crop the shot to the launcher's window (default: the whole screen)
@@ -19,6 +19,7 @@ Usage: tools/screenshot/screenshot.sh OUT.png [options]
   --help              show this text
 
 Needs xvfb-run, xcompmgr and xdotool, as installed by scripts/install-deps.sh.
+Run as root, the launcher shows no news panel unless QTWEBENGINE_DISABLE_SANDBOX=1 is set.
 TEXT
 }
 
@@ -69,12 +70,18 @@ if [ "$inside" -eq 0 ]; then
             mkdir -p "$server_root"
             printf '<?xml version="1.0" encoding="UTF-8"?>\n<files>\n</files>\n' \
                 > "$server_root/files.xml"
+            news="$(dirname "$0")/../../resources/demo/news.html"
+            [ ! -f "$news" ] || cp "$news" "$server_root/news.html"
         fi
-        port=$(( 20000 + $$ % 20000 ))
-        "$serve" "$server_root" --listen "127.0.0.1:$port" --quiet > "$work/server.log" 2>&1 &
+        # A free port, picked by the server itself.
+        "$serve" "$server_root" --listen "127.0.0.1:0" --quiet > "$work/server.log" 2>&1 &
         server_pid=$!
-        base_url="http://127.0.0.1:$port/"
-        sleep 0.5
+        for _ in $(seq 1 100); do
+            base_url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$work/server.log" | head -n 1)
+            [ -z "$base_url" ] || break
+            sleep 0.1
+        done
+        [ -n "$base_url" ] || { echo "screenshot.sh: the update server did not start" >&2; exit 1; }
     fi
     mkdir -p "$work/launcher"
     "$kitmaker" "$launcher" --base-url "$base_url" --news-url "${base_url}news.html" \
