@@ -34,9 +34,8 @@ bool EndsWithExe(const std::filesystem::path& path) {
     return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive);
 }
 
-// An executable file that the kernel runs itself: ELF, or a script with an interpreter line.
-bool IsNativeProgram(const std::filesystem::path& path) {
-    if (::access(path.c_str(), X_OK) != 0) return false;
+// A file the kernel can run itself: ELF, or a script with an interpreter line.
+bool HasNativeProgramMagic(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::array<char, 4> magic{};
     in.read(magic.data(), magic.size());
@@ -44,6 +43,15 @@ bool IsNativeProgram(const std::filesystem::path& path) {
     if (got >= 4 && magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F')
         return true;
     return got >= 2 && magic[0] == '#' && magic[1] == '!';
+}
+
+// Files that the update engine writes carry no execute permission (the manifest has no such
+// flag), so a native client fetched by the launcher is made executable before it is started:
+// execute is added wherever read is granted.
+void MakeNativeProgramExecutable(const std::filesystem::path& path, const struct stat& info) {
+    if (::access(path.c_str(), X_OK) == 0 || !HasNativeProgramMagic(path)) return;
+    const mode_t readable = info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    ::chmod(path.c_str(), (info.st_mode & 07777) | (readable >> 2));
 }
 
 std::filesystem::path FindOnPath(std::string_view program) {
@@ -157,7 +165,8 @@ bool IsLoadedModule(const std::filesystem::path& path) {
 }
 
 std::vector<std::string> ClientCommand(const std::filesystem::path& client) {
-    if (!EndsWithExe(client) || IsNativeProgram(client)) return {client.string()};
+    // A native program runs itself (StartClient makes a fetched one executable first).
+    if (!EndsWithExe(client) || HasNativeProgramMagic(client)) return {client.string()};
     std::filesystem::path wine = FindOnPath("wine");
     if (wine.empty()) return {};
     return {wine.string(), client.string()};
@@ -168,6 +177,7 @@ bool StartClient(const std::filesystem::path& launcherDir, std::u16string_view c
     if (IsLoadedModule(client)) return false;
     struct stat info {};
     if (!StatPath(client.string(), info) || !S_ISREG(info.st_mode)) return false;
+    MakeNativeProgramExecutable(client, info);
     const std::vector<std::string> command = ClientCommand(client);
     if (command.empty()) return false;
     return SpawnDetached(command, client.parent_path());

@@ -76,6 +76,26 @@ TEST(ClientStart, RunsTheClientDetachedFromAFolderWithSpaces) {
     EXPECT_EQ(record[3], "");                            // no arguments
 }
 
+TEST(ClientStart, AFetchedNativeClientWithoutExecutePermissionIsMadeExecutable) {
+    // Files the update engine writes carry no execute bit.
+    TempDir temp;
+    const fs::path clientDir = temp.Path() / "client";
+    fs::create_directories(clientDir);
+    WriteFileWithMode(clientDir / "game", kRecordingClient, kReadOnly | fs::perms::group_read);
+
+    ASSERT_TRUE(StartClient(temp.Path(), u"client\\game"));
+    ASSERT_TRUE(WaitForFile(clientDir / "started"));
+    const fs::perms now = fs::status(clientDir / "game").permissions();
+    EXPECT_EQ(now & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(now & fs::perms::group_exec, fs::perms::group_exec);  // read there, so execute
+    EXPECT_EQ(now & fs::perms::others_exec, fs::perms::none);       // not read: not executable
+
+    // A file that is no program is left as it is.
+    WriteFileWithMode(clientDir / "notes.txt", "just text\n", kReadOnly);
+    EXPECT_FALSE(StartClient(temp.Path(), u"client\\notes.txt"));
+    EXPECT_EQ(fs::status(clientDir / "notes.txt").permissions(), kReadOnly);
+}
+
 TEST(ClientStart, TheLauncherItselfAndLoadedLibrariesAreNotStarted) {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     EXPECT_TRUE(IsLoadedModule(self));
@@ -120,7 +140,7 @@ TEST(ClientStart, WindowsProgramsRunThroughWineWhenItIsThere) {
         {"tr.exe", kWindowsProgram, kExecutable, true, Runs::ThroughWine},
         {"tr.exe", kWindowsProgram, kReadOnly, true, Runs::ThroughWine},
         {"TR.EXE", kWindowsProgram, kExecutable, true, Runs::ThroughWine},
-        {"tr.exe", kRecordingClient, kReadOnly, true, Runs::ThroughWine},  // not executable
+        {"tr.exe", kRecordingClient, kReadOnly, true, Runs::Directly},  // fetched: made executable
         {"tr.exe", kRecordingClient, kExecutable, true, Runs::Directly},   // native program
         {"tr", kRecordingClient, kExecutable, true, Runs::Directly},
         {"tr.exe", kWindowsProgram, kExecutable, false, Runs::Not},  // no wine to run it

@@ -19,8 +19,9 @@ std::filesystem::path ClientPath(const std::filesystem::path& launcherDir,
 bool IsLoadedModule(const std::filesystem::path& path);
 
 // The program and arguments that start `client`: the client itself, or `wine` and the client
-// when it ends in ".exe" (any case), is not a native program (an executable ELF file or
-// "#!" script) and `wine` is found on PATH. Empty when such a client has no `wine` to run it.
+// when it ends in ".exe" (any case), is not a native program (an ELF file or "#!" script; a
+// fetched one carries no execute bit, which StartClient adds) and `wine` is found on PATH.
+// Empty when such a client has no `wine` to run it.
 std::vector<std::string> ClientCommand(const std::filesystem::path& client);
 
 // Starts the client at ClientPath(launcherDir, clientExe) unless it is a loaded module:
