@@ -76,10 +76,6 @@ echo "== Stamping the launcher with the server's addresses into $install"
   -o "$install/tavrune-launcher"
 chmod +x "$install/tavrune-launcher"
 "$build_dir/tools/kitmaker/tavrune-kitmaker" --show "$install/tavrune-launcher"
-# Files the launcher writes carry no execute permission; the client is placed beforehand, as
-# an installer would, so that the Start buttons can run it. The launcher checks it all the same.
-mkdir -p "$install/varo_system_en"
-cp -p "$game/varo_system_en/tr.exe" "$install/varo_system_en/tr.exe"
 
 if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
   echo "   Running as root: the web engine does not start sandboxed as root, so the news panel"
