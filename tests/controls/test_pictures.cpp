@@ -9,9 +9,9 @@ QImage Solid(int width, int height, QColor colour) {
     return picture;
 }
 
-QImage Noise(int width, int height, unsigned seed, bool withAlpha) {
+QImage Noise(int width, int height, unsigned variant, bool withAlpha) {
     QImage picture(width, height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    unsigned state = seed * 2654435761u + 1u;
+    unsigned state = variant * 2654435761u + 1u;
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < width; ++x) {

@@ -10,8 +10,8 @@ namespace tavrune::testing_pictures {
 // A W x H picture of one colour; with alpha when the colour is not opaque.
 QImage Solid(int width, int height, QColor colour);
 
-// A picture whose every pixel differs, derived from a seed: colour bytes and alpha vary.
-QImage Noise(int width, int height, unsigned seed, bool withAlpha);
+// A picture whose every pixel differs, derived from a variant: colour bytes and alpha vary.
+QImage Noise(int width, int height, unsigned variant, bool withAlpha);
 
 // Encodes frames (all W x H) as an animation strip: block 0 is frame 0, block k the XOR of the
 // colour bytes of frames k and k-1 (its alpha is garbage on purpose: it must be ignored).

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+
 
 namespace tavrune::e2e {
 
@@ -92,16 +92,6 @@ UpdateRun PublishedGame::Update(const std::vector<std::string>& options) {
     run.process = test::RunProcess(args);
     run.events = ParseEvents(run.process.out);
     return run;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 generator(seed);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const std::uint64_t value = generator();
-        std::memcpy(bytes.data() + i, &value, 8);
-    }
-    return bytes;
 }
 
 }  // namespace tavrune::e2e

@@ -55,7 +55,5 @@ private:
     std::size_t logSeen_ = 0;
 };
 
-// Pseudo-random bytes (they do not compress, so their stream is as large as they are).
-std::string RandomBytes(std::size_t size, unsigned seed);
 
 }  // namespace tavrune::e2e

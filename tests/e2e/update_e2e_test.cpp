@@ -5,17 +5,19 @@
 #include <algorithm>
 
 #include "e2e_support.h"
+#include "update_server.h"
 
 namespace tavrune::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RandomBytes;
 
 constexpr char kCaseSensitive[] = "Path is case-sensitive - try to correct it.";
 
-std::string Text(const std::string& seed, std::size_t lines) {
+std::string Text(const std::string& topic, std::size_t lines) {
     std::string text;
-    for (std::size_t i = 0; i < lines; ++i) text += seed + " line " + std::to_string(i) + "\n";
+    for (std::size_t i = 0; i < lines; ++i) text += topic + " line " + std::to_string(i) + "\n";
     return text;
 }
 

@@ -16,12 +16,7 @@ using test::UpdateFixture;
 
 constexpr char kCaseHint[] = "Path is case-sensitive - try to correct it.";
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using test::RandomBytes;
 
 TEST(RequestAddresses, SingleFileEscapingAndBatchBody) {
     test::RecordingSink sink;

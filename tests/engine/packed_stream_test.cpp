@@ -15,18 +15,13 @@ namespace {
 using test::RunResult;
 using test::UpdateFixture;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using test::RandomBytes;
 
 // Text that compresses well but not to nothing, of a given length.
-std::string Text(std::size_t size, char seed) {
+std::string Text(std::size_t size, char variant) {
     std::string text;
     while (text.size() < size)
-        text += std::string("line ") + seed + std::to_string(text.size()) + "\n";
+        text += std::string("line ") + variant + std::to_string(text.size()) + "\n";
     text.resize(size);
     return text;
 }

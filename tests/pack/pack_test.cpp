@@ -18,13 +18,13 @@ std::vector<std::uint8_t> PngBytes(const QImage& image) {
     return {data.begin(), data.end()};
 }
 
-QImage Picture(int width, int height, QImage::Format format, QRgb seed) {
+QImage Picture(int width, int height, QImage::Format format, QRgb variant) {
     QImage image(width, height, format);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             image.setPixel(x, y,
-                           qRgba((x * 7 + qRed(seed)) & 0xFF, (y * 13 + qGreen(seed)) & 0xFF,
-                                 (x ^ y ^ qBlue(seed)) & 0xFF, (x * y + qAlpha(seed)) & 0xFF));
+                           qRgba((x * 7 + qRed(variant)) & 0xFF, (y * 13 + qGreen(variant)) & 0xFF,
+                                 (x ^ y ^ qBlue(variant)) & 0xFF, (x * y + qAlpha(variant)) & 0xFF));
         }
     }
     return image;

@@ -16,11 +16,11 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-QImage Gradient(int width, int height, int seed) {
+QImage Gradient(int width, int height, int variant) {
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba(x * 5 + seed, y * 3, seed * 11, (x + y) * 4 & 0xFF));
+            image.setPixel(x, y, qRgba(x * 5 + variant, y * 3, variant * 11, (x + y) * 4 & 0xFF));
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "update_server.h"
 
+#include <random>
+
 #include <bzlib.h>
 #include <openssl/evp.h>
 
@@ -8,6 +10,13 @@
 #include <stdexcept>
 
 namespace tavrune::test {
+
+std::string RandomBytes(std::size_t size, unsigned variant) {
+    std::mt19937 random(variant);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
 
 std::string Bzip2(std::string_view data, int blockSize100k) {
     unsigned capacity = static_cast<unsigned>(data.size() * 1.01 + 600);

@@ -19,6 +19,10 @@
 
 namespace tavrune::test {
 
+// Pseudo-random bytes: they do not compress, so their stream is as large as they are.
+// The same `variant` gives the same bytes.
+std::string RandomBytes(std::size_t size, unsigned variant);
+
 // One bzip2 stream of `data` made with libbz2.
 std::string Bzip2(std::string_view data, int blockSize100k = 9);
 std::string Bunzip2(std::string_view stream);

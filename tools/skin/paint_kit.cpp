@@ -65,8 +65,8 @@ QImage Blurred(const QImage& source, int radius) {
     return image;
 }
 
-void AddGrain(QImage& image, const QPainterPath& mask, int amplitude, std::uint32_t seed) {
-    std::mt19937 random(seed);
+void AddGrain(QImage& image, const QPainterPath& mask, int amplitude, std::uint32_t variant) {
+    std::mt19937 random(variant);
     QImage coverage = NewCanvas(image.width(), image.height());
     {
         QPainter p(&coverage);

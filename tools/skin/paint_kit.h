@@ -17,9 +17,9 @@ QImage NewCanvas(int width, int height);
 // Gaussian-like blur (three box passes) of every channel of a premultiplied image.
 QImage Blurred(const QImage& image, int radius);
 
-// Darkens and lightens pixels at random (fixed seed) by up to `amplitude`, where `mask`
+// Darkens and lightens pixels at random (fixed sequence) by up to `amplitude`, where `mask`
 // covers; gives stone and parchment their grain.
-void AddGrain(QImage& image, const QPainterPath& mask, int amplitude, std::uint32_t seed);
+void AddGrain(QImage& image, const QPainterPath& mask, int amplitude, std::uint32_t variant);
 
 // Soft shadow of `shape`, drawn under whatever follows.
 void DrawShadow(QPainter& painter, const QPainterPath& shape, QPointF offset, int blur,

@@ -64,9 +64,9 @@ void DrawRule(QPainter& p, qreal left, qreal right, qreal y, bool ornament) {
 }
 
 // Sum of sines with fixed phases: a mountain ridge across the scene.
-std::vector<QPointF> Ridge(int width, qreal base, qreal height, std::uint32_t seed, int waves,
+std::vector<QPointF> Ridge(int width, qreal base, qreal height, std::uint32_t variant, int waves,
                            bool sharp) {
-    std::mt19937 random(seed);
+    std::mt19937 random(variant);
     std::vector<double> freq, phase, amp;
     for (int i = 0; i < waves; ++i) {
         freq.push_back((1.5 + i * 1.9 + (random() % 100) / 100.0) * 2 * kPi / width);
