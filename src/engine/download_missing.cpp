@@ -264,7 +264,7 @@ bool TDownloaderThread::FetchBatches() {
         if (result == CURLE_OK) {
             // Every named file's stream must have ended; a shorter reply delivered nothing
             // for the rest, and a longer one wrote what was not asked for.
-            if (CurrentIndex != next) return FailBatch();
+            if (CurrentIndex != next) return FailSingle();  // names the file that did not come
             i = next;
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include "tavrune/digest.h"
 #include "tavrune/downloader_thread.h"
+#include "tavrune/fetch_paths.h"
 #include "tavrune/text_convert.h"
 #include "tavrune/ui_sink.h"
 
@@ -67,6 +68,9 @@ void TCheckerThread::Execute() {
         if (taken >= terminator) return;
 
         const File& entry = (*shared_.Entries)[taken];
+        // A path that leads out of the installation is never read: it stays to be fetched,
+        // and the download refuses it before anything is created.
+        if (!IsSafeRelativePath(entry.path)) continue;
         const std::filesystem::path path = ToFileSystemPath(entry.path);
         if (!FileExists(path)) continue;  // fetched
         switch (DecideExisting(entry, Mode, SavedTimestamp)) {

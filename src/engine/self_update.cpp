@@ -44,6 +44,16 @@ void WriteScript(const std::filesystem::path& path, const std::vector<std::strin
 
 bool IsUsableLauncherPath(std::u16string_view path) {
     if (!IsSafeRelativePath(path)) return false;
+    // "." or empty parts would spell the running launcher's name otherwise, and the ".new"
+    // rule, which compares names, would then write over the running program.
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        const std::u16string_view part = path.substr(start, end - start);
+        if (part.empty() || part == u".") return false;
+        start = end + 1;
+    }
     for (char16_t c : path) {
         if (c < 0x20 || c == 0x7F || c == u'"' || c == u'%' || c == u'<' || c == u'>' ||
             c == u':' || c == u'|' || c == u'?' || c == u'*') {
@@ -77,7 +87,7 @@ std::vector<std::string> UpdateShLines(const UpdateScript& s) {
         // The launcher is ending by itself: give it a moment to finish cleanly, then make
         // sure it has gone before its file is replaced.
         wait,
-        "kill " + pid + " 2>/dev/null",
+        "kill -0 " + pid + " 2>/dev/null && kill " + pid + " 2>/dev/null",
         wait,
         "sleep 2",
         "rm -f -- " + ShellQuote(s.launcher.string()),
@@ -134,6 +144,14 @@ int TDownloaderThread::SelfUpdate(const File& own) {
     // An own entry that could name a file outside the folder, or break out of the script's
     // quoting, is never used; neither is a launcher whose executable is unknown.
     if (!IsUsableLauncherPath(own.path) || LauncherExe.empty()) return 0;
+    // The new copy is fetched relative to the working directory and swapped in the launcher's
+    // folder: a launcher started for another folder (the headless one with --dir) is not
+    // replaced, rather than deleted with its successor left elsewhere.
+    std::error_code sameFolder;
+    if (!std::filesystem::equivalent(LauncherExe.parent_path(), std::filesystem::current_path(),
+                                     sameFolder)) {
+        return 0;
+    }
 
     // 1.
     Md5Digest running{};
@@ -154,9 +172,14 @@ int TDownloaderThread::SelfUpdate(const File& own) {
     Received = 0;
     Url = SingleFileAddress(BaseUrl, own.path, Sink);
     CURL* handle = Curl.get();
-    SetupPackedTransfer(handle, this, &TDownloaderThread::OnPackedChunk, Tls(), Url);
+    curl_easy_setopt(handle, CURLOPT_URL, Url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TDownloaderThread::OnPackedChunk);
+    SetTlsOptions(handle, Tls());
     MarkTime = PerformanceCounter();
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode performed = curl_easy_perform(handle);
+    // A reply that ended before the launcher's stream did has not delivered it.
+    const CURLcode result = performed == CURLE_OK && CurrentIndex == 0 ? CURLE_PARTIAL_FILE : performed;
     const bool fromNewName = !LauncherFileName.empty() && own.path == FromUtf8(LauncherFileName);
     CloseFile();
     FetchList = nullptr;

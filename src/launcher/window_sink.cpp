@@ -84,7 +84,12 @@ void WindowSink::SetLabelsVisible(bool visible) {
 
 void WindowSink::SetTaskbarState(TaskbarState state) {
     OnWindowThread([&] {
-        if (form_.Taskbar && state == TaskbarState::NoProgress) form_.Taskbar->SetStateNoProgress();
+        if (!form_.Taskbar) return;
+        if (state == TaskbarState::NoProgress) {
+            form_.Taskbar->SetStateNoProgress();
+        } else {
+            form_.Taskbar->SetStateNormal();
+        }
     });
 }
 

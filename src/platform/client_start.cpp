@@ -180,7 +180,9 @@ bool StartClient(const std::filesystem::path& launcherDir, std::u16string_view c
     MakeNativeProgramExecutable(client, info);
     const std::vector<std::string> command = ClientCommand(client);
     if (command.empty()) return false;
-    return SpawnDetached(command, client.parent_path());
+    // Started from the launcher's folder, as the launcher itself runs: the client finds its
+    // files relative to it.
+    return SpawnDetached(command, launcherDir);
 }
 
 }  // namespace tavrune

@@ -30,7 +30,7 @@ TEST(UpdateScripts, ShellScriptQuotesEveryOutsideText) {
     const std::vector<std::string> expected = {
         "#!/bin/sh",
         "n=0; while kill -0 4242 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
-        "kill 4242 2>/dev/null",
+        "kill -0 4242 2>/dev/null && kill 4242 2>/dev/null",
         "n=0; while kill -0 4242 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done",
         "sleep 2",
         "rm -f -- '/opt/my game/tavrune'",

@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Registration, TheFaceBecomesAvailable) {
     ASSERT_TRUE(
         LoadFontResource("TESTFACE", [](const QString& step) { FAIL() << step.toStdString(); }));
-    EXPECT_TRUE(QFontDatabase::families().contains("Inter Medium") ||
-                QFontDatabase::families().contains("Inter"));
+    EXPECT_TRUE(QFontDatabase::families().contains("Inter Medium"));
 }
 
 }  // namespace

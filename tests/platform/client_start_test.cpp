@@ -70,7 +70,7 @@ TEST(ClientStart, RunsTheClientDetachedFromAFolderWithSpaces) {
     ASSERT_TRUE(WaitForFile(clientDir / "started"));
     const auto record = Lines(ReadFile(clientDir / "started"));
     ASSERT_EQ(record.size(), 4u);
-    EXPECT_EQ(fs::path(record[0]), clientDir);           // working folder: the client's own
+    EXPECT_EQ(fs::path(record[0]), launcherDir);         // working folder: the launcher's
     EXPECT_EQ(record[1], record[2]);                     // it leads a session of its own...
     EXPECT_NE(std::stol(record[2]), long(::getsid(0)));  // ...not the launcher's
     EXPECT_EQ(record[3], "");                            // no arguments

@@ -26,8 +26,8 @@ std::vector<std::string> ClientCommand(const std::filesystem::path& client);
 
 // Starts the client at ClientPath(launcherDir, clientExe) unless it is a loaded module:
 // detached in a session of its own (it outlives the launcher), no shell, standard input
-// from /dev/null, working directory = the client's folder (Windows games look for their data
-// there). False when it was not started; the window ignores the result.
+// from /dev/null, working directory = the launcher's folder (the client inherits it, as from the
+// launcher). False when it was not started; the window ignores the result.
 bool StartClient(const std::filesystem::path& launcherDir, std::u16string_view clientExe);
 
 }  // namespace tavrune
