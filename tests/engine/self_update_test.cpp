@@ -143,9 +143,12 @@ TEST_F(SelfUpdate, FailedFetchNamesTheFile) {
 }
 
 TEST_F(SelfUpdate, UnusablePathIsNeverFetched) {
-    for (const char* path : {"..\\launcher", "launcher&quot;x", "50%"}) {
+    for (const char* path : {"..\\launcher", "launcher&quot;x", "50%", ".\\launcher",
+                             "sub\\\\launcher"}) {
         test::TempDir runDir;
         test::WorkingDirectory inRun(runDir.Path());
+        const std::filesystem::path runLauncher = runDir.Path() / "launcher";
+        test::WriteFile(runLauncher, "#!/bin/sh\necho old launcher\n");
         test::UpdateServer local;
         local.SetManifest(std::string("<files><self path=\"") + path + "\" size=\"10\" hash=\"" +
                           test::Md5Hex("new") + "\" /></files>");
@@ -155,7 +158,7 @@ TEST_F(SelfUpdate, UnusablePathIsNeverFetched) {
         const std::string base = local.BaseUrl();
         settings.BaseUrl = std::u16string(base.begin(), base.end());
         settings.Sink = &localSink;
-        settings.LauncherExe = launcher;
+        settings.LauncherExe = runLauncher;
         double last = 0;
         TDownloaderThread thread(true, settings, last);
         thread.Start();
@@ -164,6 +167,23 @@ TEST_F(SelfUpdate, UnusablePathIsNeverFetched) {
         EXPECT_TRUE(local.SingleRequests().empty()) << path;
         EXPECT_TRUE(localSink.Messages().empty()) << path;
     }
+}
+
+// A launcher started for another folder (the headless program with --dir) is not replaced:
+// its successor would be fetched into the working directory and swapped in its own folder.
+TEST_F(SelfUpdate, ALauncherOutsideTheWorkingDirectoryIsNotReplaced) {
+    test::TempDir elsewhere;
+    const std::filesystem::path outside = elsewhere.Path() / "launcher";
+    test::WriteFile(outside, "#!/bin/sh\necho old launcher\n");
+    server.SetSelf("launcher", "#!/bin/sh\necho new launcher\n");
+    server.Add("a.txt", "aaa");
+    server.Start();
+    const RunResult result = Run(0.0, false, outside);
+    EXPECT_EQ(result.outcome, RunOutcome::Fetched);  // the run goes on to the files
+    EXPECT_TRUE(server.SingleRequests().empty());
+    EXPECT_EQ(test::ReadFile(outside), "#!/bin/sh\necho old launcher\n");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() / "update.sh"));
+    EXPECT_FALSE(Exists("launcher.new"));
 }
 
 // The whole swap, in a child process: the script ends that process, replaces the launcher
