@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
                 if (argc != 3) throw UsageError("--list takes only the pack");
                 return List(value());
             } else if (arg == "--image") {
-                const std::string spec = value();
-                const auto eq = spec.find('=');
+                const std::string assignment = value();
+                const auto eq = assignment.find('=');
                 if (eq == std::string::npos) throw UsageError("--image expects ID=FILE");
                 images.push_back(
-                    LoadImage(ParseId(spec.substr(0, eq), "--image"), spec.substr(eq + 1)));
+                    LoadImage(ParseId(assignment.substr(0, eq), "--image"), assignment.substr(eq + 1)));
             } else if (arg == "--manifest") {
                 AddManifest(value(), images);
             } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
