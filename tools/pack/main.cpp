@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
                 const std::string assignment = value();
                 const auto eq = assignment.find('=');
                 if (eq == std::string::npos) throw UsageError("--image expects ID=FILE");
-                images.push_back(
-                    LoadImage(ParseId(assignment.substr(0, eq), "--image"), assignment.substr(eq + 1)));
+                images.push_back(LoadImage(ParseId(assignment.substr(0, eq), "--image"),
+                                           assignment.substr(eq + 1)));
             } else if (arg == "--manifest") {
                 AddManifest(value(), images);
             } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
