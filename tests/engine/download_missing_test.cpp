@@ -155,10 +155,7 @@ TEST_F(Download, SecondRefusalEndsWithTheServerText) {
         local.refusalText = c.reply;
         local.Start();
         test::RecordingSink localSink;
-        DownloadSettings settings;
-        const std::string base = local.BaseUrl();
-        settings.BaseUrl = std::u16string(base.begin(), base.end());
-        settings.Sink = &localSink;
+        DownloadSettings settings = test::SettingsFor(local.BaseUrl(), localSink);
         double last = 0;
         TDownloaderThread thread(true, settings, last);
         thread.Start();
@@ -209,11 +206,8 @@ TEST_F(Download, ShortReplyIsAFailureNotACompletion) {
 
 TEST_F(Download, EmptyListIsUpToDateAndTouchesNothing) {
     server.Start();
-    DownloadSettings settings;
-    const std::string base = server.BaseUrl();
-    settings.BaseUrl = std::u16string(base.begin(), base.end());
+    DownloadSettings settings = test::SettingsFor(server.BaseUrl(), sink);
     settings.ClientExe = u"client\\tr.exe";
-    settings.Sink = &sink;
     double last = 0;
     TDownloaderThread thread(true, settings, last);
     std::vector<File> files;
@@ -230,11 +224,8 @@ TEST_F(Download, UnsafePathsAreRefusedBeforeAnythingIsCreated) {
     server.Start();
     for (const char16_t* unsafe :
          {u"..\\evil.txt", u"\\abs.txt", u"C:\\x.txt", u"newdir\\..\\..\\x.txt", u"/tmp/x.txt"}) {
-        DownloadSettings settings;
-        const std::string base = server.BaseUrl();
-        settings.BaseUrl = std::u16string(base.begin(), base.end());
+        DownloadSettings settings = test::SettingsFor(server.BaseUrl(), sink);
         settings.ClientExe = u"client\\tr.exe";
-        settings.Sink = &sink;
         double last = 0;
         TDownloaderThread thread(true, settings, last);
         std::vector<File> files = {File(false, false, u"newdir\\ok.txt", test::Md5Hex("x"), 5, 0),
@@ -251,10 +242,7 @@ TEST_F(Download, UnsafePathsAreRefusedBeforeAnythingIsCreated) {
 TEST_F(Download, FolderThatCannotBeCreated) {
     server.Start();
     test::WriteFile(dir.Path() / "blocked", "a file");
-    DownloadSettings settings;
-    const std::string base = server.BaseUrl();
-    settings.BaseUrl = std::u16string(base.begin(), base.end());
-    settings.Sink = &sink;
+    DownloadSettings settings = test::SettingsFor(server.BaseUrl(), sink);
     double last = 0;
     TDownloaderThread thread(true, settings, last);
     std::vector<File> files = {File(false, false, u"blocked\\sub\\a.txt", test::Md5Hex("x"), 5, 0),
@@ -272,11 +260,8 @@ TEST_F(Download, ClientFolderFailureIsReportedAndTheDownloadGoesOn) {
     server.Add("a.txt", "aaa");
     server.Start();
     test::WriteFile(dir.Path() / "clientfile", "a file");
-    DownloadSettings settings;
-    const std::string base = server.BaseUrl();
-    settings.BaseUrl = std::u16string(base.begin(), base.end());
+    DownloadSettings settings = test::SettingsFor(server.BaseUrl(), sink);
     settings.ClientExe = u"clientfile\\tr.exe";
-    settings.Sink = &sink;
     double last = 0;
     TDownloaderThread thread(true, settings, last);
     std::vector<File> files = {File(false, false, u"a.txt", test::Md5Hex("aaa"),

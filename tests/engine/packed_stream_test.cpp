@@ -68,11 +68,8 @@ TEST_F(PackedStream, StreamBoundariesInsidePiecesAndSeveralFilesInOnePiece) {
         local.Add("data\\sub\\d.txt", Text(3, 'd'));
         local.Start();
         test::RecordingSink localSink;
-        DownloadSettings settings;
-        const std::string base = local.BaseUrl();
-        settings.BaseUrl = std::u16string(base.begin(), base.end());
+        DownloadSettings settings = test::SettingsFor(local.BaseUrl(), localSink);
         settings.ClientExe = u"client\\tr.exe";
-        settings.Sink = &localSink;
         double last = 0;
         TDownloaderThread thread(true, settings, last);
         thread.Start();
@@ -137,10 +134,7 @@ TEST_F(PackedStream, LauncherNameAsFirstEntryIsWrittenBesideIt) {
     second.Add("a.txt", "first");
     second.Add(name, "new launcher");
     second.Start();
-    DownloadSettings settings;
-    const std::string base = second.BaseUrl();
-    settings.BaseUrl = std::u16string(base.begin(), base.end());
-    settings.Sink = &sink;
+    DownloadSettings settings = test::SettingsFor(second.BaseUrl(), sink);
     double last = 0;
     TDownloaderThread thread(true, settings, last);
     thread.Start();
@@ -199,10 +193,7 @@ TEST_F(PackedStream, PlainTextReplyIsKeptWithoutAMessageOfItsOwn) {
     file.stream = "<html>Service unavailable</html>";
     file.manifestSize = 9'500'000;
     server.Start();
-    DownloadSettings settings;
-    const std::string base = server.BaseUrl();
-    settings.BaseUrl = std::u16string(base.begin(), base.end());
-    settings.Sink = &sink;
+    DownloadSettings settings = test::SettingsFor(server.BaseUrl(), sink);
     double last = 0;
     TDownloaderThread thread(true, settings, last);
     std::vector<File> files = {File(false, false, u"huge.pak", test::Md5Hex(big), 9'500'000, 0),

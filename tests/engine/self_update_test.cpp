@@ -154,10 +154,7 @@ TEST_F(SelfUpdate, UnusablePathIsNeverFetched) {
                           test::Md5Hex("new") + "\" /></files>");
         local.Start();
         test::RecordingSink localSink;
-        DownloadSettings settings;
-        const std::string base = local.BaseUrl();
-        settings.BaseUrl = std::u16string(base.begin(), base.end());
-        settings.Sink = &localSink;
+        DownloadSettings settings = test::SettingsFor(local.BaseUrl(), localSink);
         settings.LauncherExe = runLauncher;
         double last = 0;
         TDownloaderThread thread(true, settings, last);

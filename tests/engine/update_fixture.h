@@ -14,6 +14,14 @@
 
 namespace tavrune::test {
 
+// Settings for an update run against `baseUrl`, reporting to `sink`.
+inline DownloadSettings SettingsFor(const std::string& baseUrl, UiSink& sink) {
+    DownloadSettings settings;
+    settings.BaseUrl = std::u16string(baseUrl.begin(), baseUrl.end());
+    settings.Sink = &sink;
+    return settings;
+}
+
 struct RunResult {
     RunOutcome outcome = RunOutcome::Running;
     double lastTimestamp = 0.0;
@@ -30,12 +38,9 @@ class UpdateFixture : public testing::Test {
     RunResult Run(double lastTimestamp = 0.0, bool fullCheck = false,
                   std::filesystem::path launcherExe = {},
                   std::vector<std::string> restartArguments = {}) {
-        DownloadSettings settings;
-        const std::string base = server.BaseUrl();
-        settings.BaseUrl = std::u16string(base.begin(), base.end());
+        DownloadSettings settings = SettingsFor(server.BaseUrl(), sink);
         settings.ClientExe = u"client\\tr.exe";
         settings.FullCheck = fullCheck;
-        settings.Sink = &sink;
         settings.LauncherExe = std::move(launcherExe);
         settings.RestartArguments = std::move(restartArguments);
         RunResult result;
